@@ -1,0 +1,35 @@
+# Hushden.exe and the packaged folder: build/win/Hushden/Hushden.exe with _internal/
+# beside it. The development build (bin/Hushden.exe) has its icons in bin/icons.
+
+# The door frames are drawn at build time by a small generator built for the host.
+find_program(HOST_CXX NAMES c++ g++ clang++ REQUIRED)
+set(DOORGEN ${CMAKE_BINARY_DIR}/host/doorgen)
+set(DOOR_DIR ${CMAKE_BINARY_DIR}/doors)
+set(DOOR_ICONS)
+foreach(i 1 2 3 4 5)
+  list(APPEND DOOR_ICONS ${DOOR_DIR}/door${i}.ico)
+endforeach()
+add_custom_command(
+  OUTPUT ${DOOR_ICONS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host ${DOOR_DIR}
+  COMMAND ${HOST_CXX} -std=c++20 -O2 ${CMAKE_SOURCE_DIR}/tools/doorgen/doorgen.cpp -o ${DOORGEN}
+  COMMAND ${DOORGEN} ${DOOR_DIR}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/doorgen/doorgen.cpp
+  COMMENT "Drawing the door frames")
+add_custom_target(door_icons DEPENDS ${DOOR_ICONS})
+
+set(HUSHDEN_APP_ICON ${DOOR_DIR}/door3.ico)
+configure_file(${CMAKE_SOURCE_DIR}/src/app/resources/hushden.rc.in ${CMAKE_BINARY_DIR}/hushden.rc @ONLY)
+set_source_files_properties(${CMAKE_BINARY_DIR}/hushden.rc PROPERTIES OBJECT_DEPENDS "${DOOR_ICONS}")
+
+add_executable(Hushden WIN32 ${CMAKE_SOURCE_DIR}/src/app/main.cpp ${CMAKE_BINARY_DIR}/hushden.rc)
+target_link_libraries(Hushden PRIVATE hushden_real)
+add_dependencies(Hushden door_icons)
+
+set(PACKAGE_DIR ${CMAKE_BINARY_DIR}/Hushden)
+add_custom_command(TARGET Hushden POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bin/icons ${PACKAGE_DIR}/_internal/icons
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${DOOR_ICONS} ${CMAKE_BINARY_DIR}/bin/icons/
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${DOOR_ICONS} ${PACKAGE_DIR}/_internal/icons/
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Hushden> ${PACKAGE_DIR}/Hushden.exe
+  COMMENT "Packaging Hushden")

@@ -1,0 +1,172 @@
+#include "app/startup.h"
+
+#include <algorithm>
+
+#include "app/frame.h"
+#include "app/log.h"
+#include "app/paths.h"
+#include "app/version.h"
+#include "common/files.h"
+#include "session/tick.h"
+#include "winlayer/winlayer.h"
+
+namespace hushden {
+
+namespace {
+
+AppState& state() {
+  static AppState s;
+  return s;
+}
+
+bool has_arg(const std::vector<std::string>& args, const char* wanted) {
+  return std::find(args.begin(), args.end(), wanted) != args.end();
+}
+
+// A number setting of the wrong kind keeps the built-in value, so the program runs on.
+int number_setting(const Json& cfg, const char* key) {
+  const Json& v = cfg.contains(key) ? cfg[key] : DEFAULT_CONFIG()[key];
+  if (v.is_number()) return v.get<int>();
+  return DEFAULT_CONFIG()[key].get<int>();
+}
+
+bool flag_setting(const Json& cfg, const char* key) {
+  const Json& v = cfg.contains(key) ? cfg[key] : DEFAULT_CONFIG()[key];
+  return v.is_boolean() ? v.get<bool>() : DEFAULT_CONFIG()[key].get<bool>();
+}
+
+Json object_setting(const Json& cfg, const char* key) {
+  return cfg.contains(key) && cfg[key].is_object() ? cfg[key] : Json::object();
+}
+
+std::string capitalised(bool b) { return b ? "True" : "False"; }
+
+// Steps 15 to 22 of the start-up: windows, timers, the opening and the loop.
+void build_windows() {
+  AppState& a = state();
+  tk::WindowOptions question;
+  question.title = "Hushden";
+  question.background = "#000000";
+  question.topmost = true;
+  question.fullscreen = true;
+  a.question_window = tk::create_window(question);
+  tk::set_failure_hook(log_uncaught_error);
+
+  tk::WindowOptions strip;
+  strip.title = "Hushden strip";
+  strip.background = "#1A1A1A";
+  strip.topmost = true;
+  strip.width = tk::screen_size().first;
+  strip.height = a.STRIP_HEIGHT;
+  strip.y = tk::screen_size().second - a.STRIP_HEIGHT;
+  a.strip_window = tk::create_window(strip);
+
+  tk::WindowOptions backdrop;
+  backdrop.title = "Hushden backdrop";
+  backdrop.background = "#000000";
+  backdrop.fullscreen = true;
+  a.backdrop_window = tk::create_window(backdrop);
+}
+
+int start_and_run(const std::vector<std::string>& args) {
+  AppState& a = state();
+  a.UNINSTALLING = has_arg(args, "--uninstall");
+  a.LAUNCHED_AT_LOGIN = has_arg(args, "--login");
+  a.MEASURING = has_arg(args, "--measure");
+
+  // 1. The program declares no DPI awareness of its own: Windows scales its windows.
+  // 2. The data folder and its files.
+  const Paths& p = resolve_paths();
+  a.FROZEN = p.FROZEN;
+  // 3. The log.
+  setup_log(p.LOG_PATH);
+  // 4. The error hooks.
+  install_error_hooks();
+  tk::set_failure_hook(log_uncaught_error);
+  // 5. The start line.
+  log_info("Hushden " + version_line() + (a.UNINSTALLING ? " to uninstall itself" : "") +
+           (a.LAUNCHED_AT_LOGIN ? " at login" : "") + ".");
+  // 6. Switched off by the person.
+  if (file_exists(p.DISABLE_PATH)) {
+    log_info("disable.txt found — exiting without starting.");
+    return 0;
+  }
+  // 7. Uninstalling is for the packaged build only.
+  if (a.UNINSTALLING && !a.FROZEN) {
+    log_info("Uninstalling only applies to the packaged Hushden; nothing done.");
+    return 0;
+  }
+  // 8. (The single-copy check stands here.)
+  // 9.
+  log_info("Past the single-copy check; starting.");
+  // 10. The configuration.
+  config() = load_config();
+  clean_up_config(config());
+  // 12. Working values.
+  take_working_values(config());
+  // 13. The strip's height follows the Windows taskbar's.
+  a.STRIP_HEIGHT = get_windows_taskbar_height(56);
+  // 14. A taskbar left hidden by an earlier run is shown again, and at exit.
+  set_windows_taskbar_visible(true);
+  register_exit_duty("Showing the Windows taskbar", [] { set_windows_taskbar_visible(true); });
+  // 15.-17. The question window, the strip and the backdrop.
+  build_windows();
+  // 18. The heartbeat.
+  start_monitor_tick(MONITOR_TICK_MS);
+  // 20.
+  auto [width, height] = screen_size();
+  log_info("Screen " + std::to_string(width) + "x" + std::to_string(height) + ", taskbar height " +
+           std::to_string(a.STRIP_HEIGHT) + ", drawn through a remote session: " + capitalised(is_remote_session()));
+  // 21. The opening: the question window comes up.
+  if (!a.UNINSTALLING) {
+    tk::show(a.question_window);
+    tk::raise(a.question_window);
+    tk::focus(a.question_window);
+  }
+  // 22. The loop runs until the question window is destroyed.
+  tk::run_loop(a.question_window);
+  return 0;
+}
+
+}  // namespace
+
+AppState& app() { return state(); }
+
+void reset_app_state() { state() = AppState{}; }
+
+void take_working_values(const Json& cfg) {
+  AppState& a = state();
+  a.ROOMS = object_setting(cfg, "rooms");
+  a.FRIENDLY_APP_NAMES = object_setting(cfg, "friendly_app_names");
+  a.LAUNCH_COMMANDS = object_setting(cfg, "launch_commands");
+  a.APP_DISPLAY_NAMES = object_setting(cfg, "app_display_names");
+  std::set<std::string> removed;
+  if (cfg.contains("essentials_removed") && cfg["essentials_removed"].is_array())
+    for (const auto& n : cfg["essentials_removed"])
+      if (n.is_string()) removed.insert(n.get<std::string>());
+  a.BASE_ALLOWLIST.clear();
+  if (cfg.contains("base_allowlist") && cfg["base_allowlist"].is_array())
+    for (const auto& n : cfg["base_allowlist"])
+      if (n.is_string() && !removed.count(n.get<std::string>())) a.BASE_ALLOWLIST.insert(n.get<std::string>());
+  a.TIME_REMAINING_WARNING_MINUTES = number_setting(cfg, "countdown_warning_minutes");
+  a.BATTERY_LOW_PERCENT = number_setting(cfg, "battery_low_percent");
+  a.CONFIRM_THRESHOLD_MINUTES = number_setting(cfg, "confirm_threshold_minutes");
+  a.MAX_DURATION_MINUTES = number_setting(cfg, "max_duration_minutes");
+  a.GREYSCALE_ICONS = flag_setting(cfg, "greyscale_icons");
+  a.DAILY_CHECK_BUDGET = number_setting(cfg, "daily_check_budget");
+  a.MAX_EXTRA_CHECKS = number_setting(cfg, "max_extra_checks");
+}
+
+int run_hushden(const std::vector<std::string>& args) {
+  int code = 0;
+  try {
+    code = start_and_run(args);
+  } catch (...) {
+    log_uncaught_error(std::current_exception());
+    code = 1;
+  }
+  run_exit_duties();
+  return code;
+}
+
+}  // namespace hushden

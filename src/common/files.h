@@ -1,0 +1,27 @@
+// Files by UTF-8 path on every platform (wide paths on Windows).
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace hushden {
+
+std::filesystem::path to_path(const std::string& utf8);
+std::string path_text(const std::filesystem::path& p);
+// Joins a folder and a name with the platform's separator.
+std::string join_path(const std::string& folder, const std::string& name);
+std::string parent_folder(const std::string& path);
+std::string file_name_of(const std::string& path);
+
+std::FILE* open_file(const std::string& path, const char* mode);
+bool file_exists(const std::string& path);
+bool folder_exists(const std::string& path);
+// The whole file, or absent when it cannot be read.
+std::optional<std::string> read_file(const std::string& path, std::string* error = nullptr);
+// Deletes a file; a missing file counts as done. False with a description otherwise.
+bool remove_file(const std::string& path, std::string* error = nullptr);
+bool make_folders(const std::string& path, std::string* error = nullptr);
+
+}  // namespace hushden

@@ -1,0 +1,390 @@
+#include "settings/appconfig.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "app/log.h"
+#include "app/paths.h"
+#include "common/files.h"
+#include "common/localtime.h"
+#include "common/text.h"
+#include "winlayer/winlayer.h"
+
+namespace hushden {
+
+namespace {
+
+Json room(const std::string& primary, std::vector<std::string> apps, const std::string& id) {
+  Json r;
+  r["trigger_words"] = Json::array({id});
+  r["primary"] = primary;
+  r["apps"] = apps;
+  return r;
+}
+
+Json make_default_rooms() {
+  Json rooms = Json::object();
+  auto add = [&](const std::string& id, const std::string& primary, std::vector<std::string> apps) {
+    rooms[id] = room(primary, std::move(apps), id);
+  };
+  add("write", "winword.exe", {"winword.exe", "microsoft.notes.exe"});
+  add("present", "powerpnt.exe", {"powerpnt.exe"});
+  add("prepare a class", "powerpnt.exe", {"powerpnt.exe", "winword.exe", "outlook.exe", "acrord32.exe", "ms-teams.exe"});
+  add("code", "code.exe", {"windowsterminal.exe", "claude.exe", "code.exe"});
+  add("email", "outlook.exe", {"outlook.exe", "ms-teams.exe", "acrord32.exe", "rdrcef.exe"});
+  add("message", "outlook.exe",
+      {"outlook.exe", "ms-teams.exe", "acrord32.exe", "rdrcef.exe", "whatsapp.root.exe", "slack.exe", "discord.exe",
+       "signal.exe"});
+  add("work", "outlook.exe",
+      {"chrome.exe", "msedge.exe", "msedgewebview2.exe", "outlook.exe", "ms-teams.exe", "acrord32.exe", "rdrcef.exe",
+       "winword.exe", "excel.exe", "powerpnt.exe"});
+  add("research", "chrome.exe",
+      {"chrome.exe", "msedge.exe", "msedgewebview2.exe", "acrord32.exe", "rdrcef.exe", "microsoft.notes.exe"});
+  add("meeting", "ms-teams.exe", {"ms-teams.exe", "outlook.exe", "zoom.exe", "slack.exe"});
+  add("read", "acrord32.exe", {"acrord32.exe", "rdrcef.exe", "msedge.exe", "microsoft.notes.exe"});
+  return rooms;
+}
+
+Json make_default_friendly_names() {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> table = {
+      {"chrome", {"chrome.exe"}},
+      {"edge", {"msedge.exe", "msedgewebview2.exe"}},
+      {"firefox", {"firefox.exe"}},
+      {"terminal", {"windowsterminal.exe", "powershell.exe", "pwsh.exe", "cmd.exe"}},
+      {"files", {"explorer.exe"}},
+      {"explorer", {"explorer.exe"}},
+      {"whatsapp", {"whatsapp.root.exe", "whatsapp.exe"}},
+      {"outlook", {"outlook.exe"}},
+      {"teams", {"ms-teams.exe"}},
+      {"notes", {"microsoft.notes.exe"}},
+      {"stickynotes", {"microsoft.notes.exe"}},
+      {"word", {"winword.exe"}},
+      {"excel", {"excel.exe"}},
+      {"powerpoint", {"powerpnt.exe"}},
+      {"notepad", {"notepad.exe"}},
+      {"acrobat", {"acrord32.exe", "rdrcef.exe", "acrobat.exe"}},
+      {"claude", {"claude.exe"}},
+      {"code", {"code.exe"}},
+      {"vscode", {"code.exe"}},
+      {"slack", {"slack.exe"}},
+      {"discord", {"discord.exe"}},
+      {"zoom", {"zoom.exe"}},
+      {"spotify", {"spotify.exe"}},
+      {"steam", {"steam.exe"}},
+      {"signal", {"signal.exe"}},
+      {"obsidian", {"obsidian.exe"}},
+  };
+  Json j = Json::object();
+  for (auto& [word, names] : table) j[word] = names;
+  return j;
+}
+
+Json pairs(const std::vector<std::pair<std::string, std::string>>& table) {
+  Json j = Json::object();
+  for (auto& [k, v] : table) j[k] = v;
+  return j;
+}
+
+Json make_default_launch_commands() {
+  return pairs({{"chrome.exe", "chrome"},          {"msedge.exe", "msedge"},
+                {"firefox.exe", "firefox"},        {"notepad.exe", "notepad"},
+                {"code.exe", "code"},              {"winword.exe", "winword"},
+                {"excel.exe", "excel"},            {"powerpnt.exe", "powerpnt"},
+                {"outlook.exe", "outlook"},        {"powershell.exe", "powershell"},
+                {"windowsterminal.exe", "wt"},     {"explorer.exe", "explorer.exe"},
+                {"ms-teams.exe", "msteams:"},      {"microsoft.notes.exe", "stickynotes:"},
+                {"claude.exe", "claude"},          {"slack.exe", "slack"},
+                {"discord.exe", "discord"},        {"zoom.exe", "zoom"},
+                {"spotify.exe", "spotify"},        {"steam.exe", "steam"},
+                {"signal.exe", "signal"},          {"obsidian.exe", "obsidian"},
+                {"magnify.exe", "magnify"},        {"narrator.exe", "narrator"},
+                {"osk.exe", "osk"},                {"snippingtool.exe", "snippingtool"},
+                {"whatsapp.root.exe", "whatsapp:"}, {"acrord32.exe", "acrobat"}});
+}
+
+Json make_default_display_names() {
+  return pairs({{"chrome.exe", "Chrome"},
+                {"msedge.exe", "Edge"},
+                {"firefox.exe", "Firefox"},
+                {"notepad.exe", "Notepad"},
+                {"code.exe", "VS Code"},
+                {"winword.exe", "Word"},
+                {"excel.exe", "Excel"},
+                {"powerpnt.exe", "PowerPoint"},
+                {"outlook.exe", "Outlook"},
+                {"powershell.exe", "PowerShell"},
+                {"explorer.exe", "File Explorer"},
+                {"windowsterminal.exe", "Terminal"},
+                {"taskmgr.exe", "Task Manager"},
+                {"magnify.exe", "Magnifier"},
+                {"narrator.exe", "Narrator"},
+                {"osk.exe", "On-screen keyboard"},
+                {"snippingtool.exe", "Snipping Tool"},
+                {"cmd.exe", "Command Prompt"},
+                {"pwsh.exe", "PowerShell 7"},
+                {"systemsettings.exe", "Settings"},
+                {"calc.exe", "Calculator"},
+                {"mmc.exe", "Management Console"},
+                {"widgetboard.exe", "Widgets"},
+                {"ms-teams.exe", "Teams"},
+                {"whatsapp.root.exe", "WhatsApp"},
+                {"microsoft.notes.exe", "Sticky Notes"},
+                {"acrord32.exe", "Acrobat"},
+                {"claude.exe", "Claude"},
+                {"slack.exe", "Slack"},
+                {"discord.exe", "Discord"},
+                {"zoom.exe", "Zoom"},
+                {"spotify.exe", "Spotify"},
+                {"steam.exe", "Steam"},
+                {"signal.exe", "Signal"},
+                {"obsidian.exe", "Obsidian"}});
+}
+
+Json make_default_config() {
+  Json c = Json::object();
+  c["confirm_threshold_minutes"] = 300;
+  c["max_duration_minutes"] = 600;
+  c["daily_check_budget"] = 3;
+  c["max_extra_checks"] = 2;
+  c["battery_low_percent"] = 20;
+  c["countdown_always_visible"] = true;
+  c["open_with_itinerary"] = false;
+  c["countdown_warning_minutes"] = 5;
+  c["greyscale_icons"] = true;
+  c["intro_hint_seen"] = false;
+  c["start_at_login"] = "opening_screen";
+  c["start_at_login_set_up"] = false;
+  c["start_at_login_method"] = nullptr;
+  c["desktop_shortcut_offered"] = false;
+  c["tray_hint_seen"] = false;
+  Json qm = Json::object();
+  qm["end_session_enabled"] = true;
+  qm["finished_new_task_enabled"] = true;
+  qm["quick_check_enabled"] = true;
+  qm["allow_app_enabled"] = true;
+  c["quick_menu"] = qm;
+  c["settings_password_hash"] = nullptr;
+  c["quick_check_password"] = nullptr;
+  c["unlock_password"] = nullptr;
+  c["one_password"] = true;
+  c["door_can_be_unlocked"] = false;
+  c["check_for_updates"] = true;
+  c["update_checked_on"] = nullptr;
+  c["update_told_about"] = nullptr;
+  c["fold_webpages"] = false;
+  c["rooms"] = DEFAULT_ROOMS();
+  c["quick_menu_essentials"] = Json::array({"microsoft.notes.exe", "windowsterminal.exe", "notepad.exe"});
+  c["rooms_removed"] = Json::array();
+  c["demoted_room_words"] = Json::object();
+  c["suite_allowlists"] = Json::object();
+  c["hidden_suite_files"] = Json::object();
+  c["essentials_removed"] = Json::array();
+  c["base_allowlist"] = DEFAULT_BASE_ALLOWLIST();
+  c["friendly_app_names"] = DEFAULT_FRIENDLY_APP_NAMES();
+  c["launch_commands"] = DEFAULT_LAUNCH_COMMANDS();
+  c["app_display_names"] = DEFAULT_APP_DISPLAY_NAMES();
+  return c;
+}
+
+const std::set<std::string> DICT_MERGE_KEYS = {"rooms", "quick_menu", "launch_commands", "app_display_names",
+                                               "friendly_app_names"};
+const std::set<std::string> LIST_MERGE_KEYS = {"base_allowlist"};
+const std::set<std::string> OBSOLETE_KEYS = {"block_mode", "denylist"};
+
+struct Steps {
+  std::vector<std::pair<std::string, std::function<void(Json&)>>> after_load, before_write;
+};
+Steps& steps() {
+  static Steps s;
+  return s;
+}
+
+// Python-like truth of a JSON value: null, false, 0, "" and empty containers are false.
+bool truthy(const Json& v) {
+  if (v.is_null()) return false;
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number()) return v.get<double>() != 0.0;
+  if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
+  return true;
+}
+
+std::string lower_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+bool ends_with_exe(const std::string& s) {
+  std::string l = lower_ascii(s);
+  return l.size() >= 4 && l.compare(l.size() - 4, 4, ".exe") == 0;
+}
+
+}  // namespace
+
+const Json& DEFAULT_ROOMS() {
+  static const Json j = make_default_rooms();
+  return j;
+}
+const Json& DEFAULT_BASE_ALLOWLIST() {
+  static const Json j = Json::array({"systemsettings.exe", "taskmgr.exe", "mmc.exe", "code.exe", "powershell.exe",
+                                     "pwsh.exe", "cmd.exe", "windowsterminal.exe", "openconsole.exe", "conhost.exe",
+                                     "notepad.exe", "calc.exe", "microsoft.notes.exe", "magnify.exe", "narrator.exe",
+                                     "osk.exe", "snippingtool.exe"});
+  return j;
+}
+const Json& DEFAULT_FRIENDLY_APP_NAMES() {
+  static const Json j = make_default_friendly_names();
+  return j;
+}
+const Json& DEFAULT_LAUNCH_COMMANDS() {
+  static const Json j = make_default_launch_commands();
+  return j;
+}
+const Json& DEFAULT_APP_DISPLAY_NAMES() {
+  static const Json j = make_default_display_names();
+  return j;
+}
+const Json& DEFAULT_CONFIG() {
+  static const Json j = make_default_config();
+  return j;
+}
+
+Json& config() {
+  static Json c = DEFAULT_CONFIG();
+  return c;
+}
+
+std::string CONFIG_PATH() { return paths().CONFIG_PATH; }
+
+void add_config_load_step(const std::string& name, std::function<void(Json&)> step) {
+  steps().after_load.emplace_back(name, std::move(step));
+}
+void add_config_write_step(const std::string& name, std::function<void(Json&)> step) {
+  steps().before_write.emplace_back(name, std::move(step));
+}
+void clear_config_steps() { steps() = Steps{}; }
+
+Json migrate_room(const std::string& room_id, const Json& value) {
+  if (value.is_array()) {
+    Json r = Json::object();
+    r["trigger_words"] = Json::array({room_id});
+    r["apps"] = value;
+    return r;
+  }
+  if (!value.is_object()) return value;
+  Json r = value;
+  bool missing = !r.contains("primary") || !truthy(r["primary"]);
+  const Json& builtin = DEFAULT_ROOMS();
+  if (missing && builtin.contains(room_id) && truthy(builtin[room_id].value("primary", Json())))
+    r["primary"] = builtin[room_id]["primary"];
+  return r;
+}
+
+void keep_unreadable_config() {
+  LocalTime t = local_fields(local_now_us());
+  char suffix[40];
+  std::snprintf(suffix, sizeof suffix, ".unreadable-%04d-%02d-%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  std::string target = CONFIG_PATH() + suffix;
+  std::string error;
+  if (copy_file_with_times(CONFIG_PATH(), target, &error))
+    log_info("Kept the unreadable config.json as " + file_name_of(target));
+  else
+    log_info("Could not keep a copy of the unreadable config.json: " + error);
+}
+
+Json load_config() {
+  Json merged = DEFAULT_CONFIG();
+  if (!file_exists(CONFIG_PATH())) return merged;
+  try {
+    std::string error;
+    auto text = read_file(CONFIG_PATH(), &error);
+    if (!text) throw std::runtime_error("cannot read config.json: " + error);
+    Json data = Json::parse(*text);
+    if (!data.is_object()) throw std::runtime_error("config.json's top level must be an object");
+    for (auto& [key, value] : data.items()) {
+      if (OBSOLETE_KEYS.count(key)) continue;
+      if ((key == "intention_apps" || key == "rooms") && value.is_object()) {
+        if (!merged["rooms"].is_object()) merged["rooms"] = Json::object();
+        for (auto& [room_id, room_value] : value.items()) merged["rooms"][room_id] = migrate_room(room_id, room_value);
+      } else if (DICT_MERGE_KEYS.count(key) && value.is_object()) {
+        for (auto& [k, v] : value.items()) merged[key][k] = v;
+      } else if (LIST_MERGE_KEYS.count(key) && value.is_array()) {
+        Json list = Json::array();
+        for (const Json* source : {&merged[key], &value})
+          for (const auto& item : *source)
+            if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+        merged[key] = list;
+      } else {
+        merged[key] = value;
+      }
+    }
+    if (!data.contains("one_password") && truthy(data.value("settings_password_hash", Json())) &&
+        truthy(data.value("quick_check_password", Json()))) {
+      merged["one_password"] = false;
+      log_info("Two passwords were already set, so they stay separate.");
+    }
+    return merged;
+  } catch (const std::exception& e) {
+    log_info(std::string("config.json failed to load (") + e.what() + ") — using built-in defaults");
+    keep_unreadable_config();
+    return DEFAULT_CONFIG();
+  }
+}
+
+Json drop_process_names(const Json& hidden) {
+  Json cleaned = Json::object();
+  std::vector<std::string> dropped;
+  if (hidden.is_object()) {
+    for (auto& [key, list] : hidden.items()) {
+      if (!list.is_array()) {
+        cleaned[key] = list;
+        continue;
+      }
+      Json kept = Json::array();
+      for (const auto& item : list) {
+        if (item.is_string() && ends_with_exe(item.get<std::string>()))
+          dropped.push_back(item.get<std::string>());
+        else
+          kept.push_back(item);
+      }
+      if (!kept.empty()) cleaned[key] = kept;
+    }
+  }
+  if (!dropped.empty()) {
+    std::sort(dropped.begin(), dropped.end());
+    log_info("Dropped " + std::to_string(dropped.size()) + " app name(s) from hidden_suite_files: " +
+             quoted_list(dropped));
+  }
+  return cleaned;
+}
+
+void clean_up_config(Json& cfg) {
+  for (auto& [name, step] : steps().after_load) step(cfg);
+  cfg["hidden_suite_files"] = drop_process_names(cfg.value("hidden_suite_files", Json::object()));
+  if (cfg.contains("rooms_removed") && cfg["rooms_removed"].is_array() && cfg["rooms"].is_object()) {
+    for (const auto& id : cfg["rooms_removed"])
+      if (id.is_string()) cfg["rooms"].erase(id.get<std::string>());
+  }
+}
+
+std::string config_text(const Json& cfg) {
+  return cfg.dump(2, ' ', true, nlohmann::detail::error_handler_t::replace);
+}
+
+void save_config(Json& cfg) {
+  for (auto& [name, step] : steps().before_write) step(cfg);
+  const std::string tmp = CONFIG_PATH() + ".tmp";
+  std::string error;
+  try {
+    std::string text = config_text(cfg);
+    if (!write_file_durably(tmp, text, &error) || !replace_file_atomically(tmp, CONFIG_PATH(), &error)) {
+      log_info("Could not save config.json: " + error);
+    }
+  } catch (const std::exception& e) {
+    log_info(std::string("Could not save config.json: ") + e.what());
+  }
+}
+
+}  // namespace hushden

@@ -1,0 +1,47 @@
+// config.json: built-in defaults, merging, migrations, clean-up and atomic saving.
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace hushden {
+
+using Json = nlohmann::ordered_json;
+
+// The built-in tables (never changed at run time).
+const Json& DEFAULT_ROOMS();
+const Json& DEFAULT_BASE_ALLOWLIST();
+const Json& DEFAULT_FRIENDLY_APP_NAMES();
+const Json& DEFAULT_LAUNCH_COMMANDS();
+const Json& DEFAULT_APP_DISPLAY_NAMES();
+const Json& DEFAULT_CONFIG();
+
+// The process-wide configuration map, owned by the UI thread.
+Json& config();
+
+// config.json in the data folder.
+std::string CONFIG_PATH();
+
+// Reads config.json merged over the defaults (defaults alone when it is missing or
+// unreadable; an unreadable file is kept aside under a dated name).
+Json load_config();
+// The clean-up after loading: the steps other units place here, then dropping app
+// names from hidden_suite_files, then removing deleted rooms.
+void clean_up_config(Json& cfg);
+// Writes the whole map atomically; a failure is logged, never raised.
+void save_config(Json& cfg);
+
+Json migrate_room(const std::string& room_id, const Json& value);
+Json drop_process_names(const Json& hidden);
+void keep_unreadable_config();
+
+// Steps other units place after loading and before every write, run in the order added.
+void add_config_load_step(const std::string& name, std::function<void(Json&)> step);
+void add_config_write_step(const std::string& name, std::function<void(Json&)> step);
+void clear_config_steps();
+
+// The bytes save_config writes for a map: indent 2, non-ASCII escaped.
+std::string config_text(const Json& cfg);
+
+}  // namespace hushden

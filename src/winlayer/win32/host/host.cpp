@@ -1,0 +1,101 @@
+// Host services on Windows: files written through to disk, atomic replace, digests.
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <vector>
+
+#include "common/localtime.h"
+#include "winlayer/win32/wide.h"
+#include "winlayer/winlayer.h"
+
+namespace hushden {
+
+static bool fail(std::string* error, const std::string& what) {
+  if (error) *error = what + ": " + system_error_text(GetLastError());
+  return false;
+}
+
+bool write_file_durably(const std::string& path, std::string_view bytes, std::string* error) {
+  HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return fail(error, "cannot open " + path);
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    DWORD written = 0;
+    ok = WriteFile(h, bytes.data() + done, chunk, &written, nullptr) && written > 0;
+    done += written;
+  }
+  if (!ok) {
+    fail(error, "cannot write " + path);
+    CloseHandle(h);
+    return false;
+  }
+  if (!FlushFileBuffers(h)) {
+    fail(error, "cannot flush " + path);
+    CloseHandle(h);
+    return false;
+  }
+  if (!CloseHandle(h)) return fail(error, "cannot close " + path);
+  return true;
+}
+
+bool replace_file_atomically(const std::string& source, const std::string& target, std::string* error) {
+  if (!MoveFileExW(widen(source).c_str(), widen(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return fail(error, "cannot replace " + target);
+  return true;
+}
+
+bool copy_file_with_times(const std::string& source, const std::string& target, std::string* error) {
+  // CopyFileW keeps the last-write time; the creation time is carried over as well.
+  if (!CopyFileW(widen(source).c_str(), widen(target).c_str(), FALSE)) return fail(error, "cannot copy " + source);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (GetFileAttributesExW(widen(source).c_str(), GetFileExInfoStandard, &data)) {
+    HANDLE h = CreateFileW(widen(target).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      SetFileTime(h, &data.ftCreationTime, &data.ftLastAccessTime, &data.ftLastWriteTime);
+      CloseHandle(h);
+    }
+  }
+  return true;
+}
+
+std::optional<int64_t> file_modified_local_us(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  SYSTEMTIME utc{}, local{};
+  if (!FileTimeToSystemTime(&data.ftLastWriteTime, &utc)) return std::nullopt;
+  if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return std::nullopt;
+  return local_us_from(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,
+                       local.wMilliseconds * 1000);
+}
+
+static std::string digest_hex(LPCWSTR algorithm, std::string_view bytes) {
+  BCRYPT_ALG_HANDLE alg = nullptr;
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  std::string result;
+  DWORD length = 0, got = 0;
+  if (BCryptOpenAlgorithmProvider(&alg, algorithm, nullptr, 0) != 0) return {};
+  if (BCryptGetProperty(alg, BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&length), sizeof length, &got, 0) == 0 &&
+      BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0) == 0) {
+    std::vector<unsigned char> out(length);
+    if (BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), static_cast<ULONG>(bytes.size()),
+                       0) == 0 &&
+        BCryptFinishHash(hash, out.data(), length, 0) == 0) {
+      static const char* hex = "0123456789abcdef";
+      for (unsigned char c : out) {
+        result += hex[c >> 4];
+        result += hex[c & 15];
+      }
+    }
+    BCryptDestroyHash(hash);
+  }
+  BCryptCloseAlgorithmProvider(alg, 0);
+  return result;
+}
+
+std::string sha256_hex(std::string_view bytes) { return digest_hex(BCRYPT_SHA256_ALGORITHM, bytes); }
+std::string md5_hex(std::string_view bytes) { return digest_hex(BCRYPT_MD5_ALGORITHM, bytes); }
+
+}  // namespace hushden

@@ -1,0 +1,118 @@
+// The real Windows: clock, process, taskbar and screen.
+#include <windows.h>
+#include <shellapi.h>
+
+#include "common/localtime.h"
+#include "winlayer/win32/wide.h"
+#include "winlayer/winlayer.h"
+
+namespace hushden {
+
+int64_t local_now_us() {
+  FILETIME utc_ft{};
+  GetSystemTimePreciseAsFileTime(&utc_ft);
+  SYSTEMTIME utc{}, local{};
+  if (!FileTimeToSystemTime(&utc_ft, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+    GetLocalTime(&local);
+  // SYSTEMTIME stops at milliseconds; keep the finer part of the file time.
+  ULARGE_INTEGER ticks{};
+  ticks.LowPart = utc_ft.dwLowDateTime;
+  ticks.HighPart = utc_ft.dwHighDateTime;
+  int sub_ms_us = static_cast<int>((ticks.QuadPart / 10) % 1000);
+  return local_us_from(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,
+                       local.wMilliseconds * 1000 + sub_ms_us);
+}
+
+int64_t steady_now_ms() { return static_cast<int64_t>(GetTickCount64()); }
+
+std::optional<std::string> env_var(const std::string& name) {
+  std::wstring wname = widen(name);
+  DWORD n = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
+  if (n == 0) {
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::string();
+  }
+  std::wstring value(n, L'\0');
+  DWORD got = GetEnvironmentVariableW(wname.c_str(), value.data(), n);
+  value.resize(got < n ? got : 0);
+  return narrow(value);
+}
+
+std::string own_executable_path() {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return {};
+    if (n < buf.size()) {
+      buf.resize(n);
+      return narrow(buf);
+    }
+    buf.resize(buf.size() * 2);
+  }
+}
+
+uint32_t own_pid() { return GetCurrentProcessId(); }
+
+std::vector<std::string> program_arguments(int, char**) {
+  std::vector<std::string> args;
+  int n = 0;
+  LPWSTR* list = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (!list) return args;
+  for (int i = 1; i < n; ++i) args.push_back(narrow(list[i]));
+  LocalFree(list);
+  return args;
+}
+
+static void (*crash_handler)(const std::string&) = nullptr;
+
+static LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
+  static LONG entered = 0;
+  if (crash_handler && InterlockedExchange(&entered, 1) == 0) {
+    char buf[96] = "unknown crash";
+    if (info && info->ExceptionRecord)
+      wsprintfA(buf, "exception 0x%08lX at address %p", info->ExceptionRecord->ExceptionCode,
+                info->ExceptionRecord->ExceptionAddress);
+    crash_handler(buf);
+  }
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+void set_crash_handler(void (*handler)(const std::string& description)) {
+  crash_handler = handler;
+  SetUnhandledExceptionFilter(on_unhandled_exception);
+}
+
+void set_windows_taskbar_visible(bool visible) {
+  int how = visible ? SW_SHOW : SW_HIDE;
+  if (HWND main = FindWindowW(L"Shell_TrayWnd", nullptr)) ShowWindow(main, how);
+  HWND previous = nullptr;
+  while (HWND next = FindWindowExW(nullptr, previous, L"Shell_SecondaryTrayWnd", nullptr)) {
+    ShowWindow(next, how);
+    previous = next;
+  }
+}
+
+bool windows_taskbar_visible() {
+  HWND main = FindWindowW(L"Shell_TrayWnd", nullptr);
+  if (main && IsWindowVisible(main)) return true;
+  HWND previous = nullptr;
+  while (HWND next = FindWindowExW(nullptr, previous, L"Shell_SecondaryTrayWnd", nullptr)) {
+    if (IsWindowVisible(next)) return true;
+    previous = next;
+  }
+  return false;
+}
+
+int get_windows_taskbar_height(int default_height) {
+  HWND main = FindWindowW(L"Shell_TrayWnd", nullptr);
+  RECT r{};
+  if (!main || !GetWindowRect(main, &r)) return default_height;
+  int h = r.bottom - r.top;
+  return h > 0 ? h : default_height;
+}
+
+std::pair<int, int> screen_size() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+bool is_remote_session() { return GetSystemMetrics(SM_REMOTESESSION) != 0; }
+
+}  // namespace hushden

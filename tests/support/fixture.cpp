@@ -1,0 +1,93 @@
+#include "support/fixture.h"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include "app/frame.h"
+#include "app/log.h"
+#include "app/paths.h"
+#include "app/startup.h"
+#include "common/files.h"
+#include "session/tick.h"
+#include "settings/appconfig.h"
+#include "toolkit/headless/headless.h"
+#include "toolkit/toolkit.h"
+#include "winlayer/sim/sim.h"
+
+namespace hushden::testing {
+
+namespace fs = std::filesystem;
+
+void ProgramTest::SetUp() {
+  static std::atomic<int> counter{0};
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  fs::path base = fs::temp_directory_path() / "hushden-tests";
+  dir_ = path_text(base / (name + "-" + std::to_string(counter++)));
+  fs::remove_all(to_path(dir_));
+  fs::create_directories(to_path(dir_));
+  sim::reset();
+  tk::reset();
+  reset_app_state();
+  forget_exit_duties();
+  clear_config_steps();
+  clear_tick_steps();
+  stop_monitor_tick();
+  config() = DEFAULT_CONFIG();
+  sim::world().executable_path = join_path(join_path(dir_, "program"), "Hushden.exe");
+  make_folders(join_path(dir_, "program"));
+  use_data_folder(join_path(dir_, "data"));
+}
+
+void ProgramTest::TearDown() {
+  close_log();
+  tk::reset();
+  std::error_code ec;
+  fs::remove_all(to_path(dir_), ec);
+}
+
+std::string ProgramTest::file(const std::string& name) const { return join_path(paths().SCRIPT_DIR, name); }
+
+void ProgramTest::use_data_folder(const std::string& folder) {
+  make_folders(folder);
+  sim::world().environment["ROOM_HOME"] = folder;
+  resolve_paths();
+  setup_log(paths().LOG_PATH);
+}
+
+std::vector<std::string> ProgramTest::log_lines() const {
+  std::vector<std::string> lines;
+  auto text = read_file(paths().LOG_PATH);
+  if (!text) return lines;
+  std::istringstream in(*text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> ProgramTest::log_messages() const {
+  std::vector<std::string> out;
+  for (auto& l : log_lines()) {
+    // "2026-03-02 09:00:00,000 message": 23 characters of time stamp and a space.
+    if (l.size() > 24 && l[4] == '-' && l[19] == ',')
+      out.push_back(l.substr(24));
+    else
+      out.push_back(l);  // a trace line
+  }
+  return out;
+}
+
+void ProgramTest::write_text(const std::string& path, const std::string& text) const {
+  std::ofstream out(to_path(path), std::ios::binary);
+  out << text;
+}
+
+std::string ProgramTest::read_text(const std::string& path) const { return read_file(path).value_or(""); }
+
+}  // namespace hushden::testing

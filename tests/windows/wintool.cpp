@@ -1,0 +1,89 @@
+// Questions the end-to-end tests ask of the Windows side, one per run:
+//   wintool taskbar-visible             prints 1 or 0
+//   wintool wait-window TITLE MS        waits for a visible window titled TITLE; prints
+//                                        its pid and rectangle, exit 1 on time-out
+//   wintool window-count TITLE          prints how many windows with that title exist
+//   wintool close TITLE                 posts WM_CLOSE to the window titled TITLE
+//   wintool hide-taskbar                hides Shell_TrayWnd (as a crashed run would leave it)
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Found {
+  std::wstring title;
+  HWND hwnd = nullptr;
+  int count = 0;
+  bool visible_only = true;
+};
+
+BOOL CALLBACK find_by_title(HWND hwnd, LPARAM lp) {
+  auto* f = reinterpret_cast<Found*>(lp);
+  wchar_t buf[512];
+  GetWindowTextW(hwnd, buf, 512);
+  if (f->title == buf && (!f->visible_only || IsWindowVisible(hwnd))) {
+    ++f->count;
+    if (!f->hwnd) f->hwnd = hwnd;
+  }
+  return TRUE;
+}
+
+std::wstring wide(const char* s) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
+  std::wstring w(n > 0 ? n - 1 : 0, L'\0');
+  if (n > 1) MultiByteToWideChar(CP_UTF8, 0, s, -1, w.data(), n);
+  return w;
+}
+
+Found find(const char* title, bool visible_only) {
+  Found f;
+  f.title = wide(title);
+  f.visible_only = visible_only;
+  EnumWindows(find_by_title, reinterpret_cast<LPARAM>(&f));
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  std::string cmd = argv[1];
+  if (cmd == "taskbar-visible") {
+    HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+    std::printf("%d\n", tray && IsWindowVisible(tray) ? 1 : 0);
+    return 0;
+  }
+  if (cmd == "hide-taskbar") {
+    HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+    if (tray) ShowWindow(tray, SW_HIDE);
+    return tray ? 0 : 1;
+  }
+  if (cmd == "wait-window" && argc >= 4) {
+    DWORD limit = static_cast<DWORD>(std::atoi(argv[3]));
+    DWORD start = GetTickCount();
+    for (;;) {
+      Found f = find(argv[2], true);
+      if (f.hwnd) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(f.hwnd, &pid);
+        RECT r{};
+        GetWindowRect(f.hwnd, &r);
+        std::printf("%lu %ld %ld %ld %ld\n", pid, r.left, r.top, r.right, r.bottom);
+        return 0;
+      }
+      if (GetTickCount() - start > limit) return 1;
+      Sleep(50);
+    }
+  }
+  if (cmd == "window-count" && argc >= 3) {
+    std::printf("%d\n", find(argv[2], false).count);
+    return 0;
+  }
+  if (cmd == "close" && argc >= 3) {
+    Found f = find(argv[2], false);
+    return f.hwnd && PostMessageW(f.hwnd, WM_CLOSE, 0, 0) ? 0 : 1;
+  }
+  return 2;
+}
