@@ -162,6 +162,21 @@ start_virtual_screen() {
   say "could not start a virtual screen"; return 1
 }
 
+# Starts everything the Windows side needs: a virtual screen, a fresh prefix copied
+# from the booted one, and the keeper that holds the desktop open.
+start_windows_side() {
+  export WINEPREFIX="$BUILD/wineprefix"
+  ensure_prefix "$WINEPREFIX"
+  start_virtual_screen
+  start_desktop_keeper
+}
+
+# Runs a Windows program inside the prefix's desktop; output goes to files.
+run_wine() { # log-file program args...
+  local log=$1; shift
+  $WINE "$@" >"$log" 2>&1
+}
+
 # Keeps the prefix's desktop alive between programs (see tests/windows/keeper.cpp).
 start_desktop_keeper() {
   $WINE "$BUILD/win/bin/keeper.exe" >"$BUILD/keeper.log" 2>&1 &

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/config_steps.h"
 #include "app/frame.h"
 #include "app/log.h"
 #include "app/paths.h"
@@ -100,6 +101,7 @@ int start_and_run(const std::vector<std::string>& args) {
   // 9.
   log_info("Past the single-copy check; starting.");
   // 10. The configuration.
+  install_config_steps();
   config() = load_config();
   clean_up_config(config());
   // 12. Working values.

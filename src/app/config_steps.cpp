@@ -1,0 +1,13 @@
+#include "app/config_steps.h"
+
+#include "settings/appconfig.h"
+#include "settings/passwords.h"
+
+namespace hushden {
+
+void install_config_steps() {
+  clear_config_steps();
+  add_config_write_step("Replacing plain passwords", replace_plain_passwords);
+}
+
+}  // namespace hushden

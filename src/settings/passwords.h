@@ -1,0 +1,20 @@
+// The passwords that guard the settings, extra quick checks and the door: which
+// stored value guards which job, and how a typed password is checked.
+#pragma once
+
+#include <string>
+
+#include "settings/appconfig.h"
+
+namespace hushden {
+
+// SHA-256 of the text's UTF-8 bytes as 64 lower-case hexadecimal digits.
+std::string hash_password(const std::string& text);
+// The stored value that guards a job ("options", "settings", "quick_check", "unlock").
+std::string password_for(const std::string& job);
+bool password_is_set(const std::string& job);
+bool check_password(const std::string& job, const std::string& typed);
+// Before every write: plain passwords of earlier versions become digests.
+void replace_plain_passwords(Json& cfg);
+
+}  // namespace hushden
