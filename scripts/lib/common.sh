@@ -181,7 +181,13 @@ run_wine() { # log-file program args...
 start_desktop_keeper() {
   $WINE "$BUILD/win/bin/keeper.exe" >"$BUILD/keeper.log" 2>&1 &
   STARTED_PIDS+=($!)
-  sleep 1
+  # The desktop is ready once its taskbar shows.
+  local i
+  for i in $(seq 1 100); do
+    [ "$($WINE "$BUILD/win/bin/wintool.exe" taskbar-visible 2>/dev/null | tr -d '\r')" = 1 ] && return 0
+    sleep 0.2
+  done
+  say "the Wine desktop did not show its taskbar"
 }
 
 stop_started() {
