@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/log.h"
+#include "app/paths.h"
+#include "app/startup.h"
+#include "common/files.h"
+#include "session/tick.h"
+#include "support/fixture.h"
+#include "toolkit/headless/headless.h"
+#include "toolkit/toolkit.h"
+#include "winlayer/sim/sim.h"
+
+namespace hushden {
+namespace {
+
+class Startup : public testing::ProgramTest {
+ protected:
+  // Runs the program; `during` runs on the loop after `after_ms` of virtual time.
+  int run(std::vector<std::string> args, int after_ms = 1500, std::function<void()> during = nullptr) {
+    tk::after(after_ms, [this, during] {
+      if (during) during();
+      if (tk::window_exists(app().question_window)) close_with_alt_f4();
+    });
+    return run_hushden(args);
+  }
+  void close_with_alt_f4() {
+    tk::KeyEvent e;
+    e.key = tk::Key::F4;
+    e.alt = true;
+    tk::headless::press_key(app().question_window, e);
+  }
+  std::vector<std::string> data_folder_files() const {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(to_path(paths().SCRIPT_DIR)))
+      names.push_back(path_text(e.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(Startup, OpensTheQuestionWindowAndLeavesTheDesktopWholeAtExit) {
+  sim::world().main_taskbar.visible = false;  // left hidden by a crashed run
+  sim::world().main_taskbar.top = 800 - 48;
+  bool checked = false;
+  int code = run({}, 1500, [&] {
+    checked = true;
+    AppState& a = app();
+    EXPECT_TRUE(sim::world().main_taskbar.visible);
+    EXPECT_TRUE(tk::is_shown(a.question_window));
+    EXPECT_EQ(tk::title(a.question_window), "Hushden");
+    EXPECT_TRUE(tk::is_topmost(a.question_window));
+    EXPECT_EQ(tk::background(a.question_window), tk::parse_colour("#000000"));
+    EXPECT_EQ(tk::geometry(a.question_window), (tk::Rect{0, 0, 1280, 800}));
+    EXPECT_EQ(tk::headless::focused_window(), a.question_window);
+    EXPECT_FALSE(tk::is_shown(a.strip_window));
+    EXPECT_EQ(tk::background(a.strip_window), tk::parse_colour("#1A1A1A"));
+    EXPECT_FALSE(tk::is_shown(a.backdrop_window));
+    EXPECT_EQ(a.STRIP_HEIGHT, 48);
+    sim::world().main_taskbar.visible = false;  // as a running session leaves it
+  });
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(sim::world().main_taskbar.visible);
+  EXPECT_FALSE(tk::window_exists(app().question_window));
+  auto msgs = log_messages();
+  ASSERT_EQ(msgs.size(), 3u);
+  EXPECT_EQ(msgs[0], "Hushden 1.1.");  // the simulated program file has no time stamp
+  EXPECT_EQ(msgs[1], "Past the single-copy check; starting.");
+  EXPECT_EQ(msgs[2], "Screen 1280x800, taskbar height 48, drawn through a remote session: False");
+  // The taskbar was shown before any window existed, and again at exit.
+  const auto& req = sim::world().requests;
+  EXPECT_EQ(std::count(req.begin(), req.end(), "show taskbars"), 2);
+}
+
+TEST_F(Startup, StartLineNamesLoginAndUninstall) {
+  struct Case {
+    std::vector<std::string> args;
+    bool packaged;
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases = {
+      {{"--login", "--unknown"}, false, {"Hushden 1.1 at login.", "Past the single-copy check; starting."}},
+      {{"--uninstall"},
+       false,
+       {"Hushden 1.1 to uninstall itself.", "Uninstalling only applies to the packaged Hushden; nothing done."}},
+      {{"--login", "--uninstall"},
+       true,
+       {"Hushden 1.1 to uninstall itself at login.", "Past the single-copy check; starting."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log[0]);
+    std::filesystem::remove_all(to_path(join_path(temp_dir(), "program/_internal")));
+    if (c.packaged) make_folders(join_path(temp_dir(), "program/_internal"));
+    reset_app_state();
+    tk::reset();
+    empty_the_logs();
+    EXPECT_EQ(run(c.args), 0);
+    auto msgs = log_messages();
+    ASSERT_GE(msgs.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(msgs.begin(), msgs.begin() + 2), c.log);
+  }
+}
+
+TEST_F(Startup, DisableTxtStopsBeforeTouchingAnything) {
+  write_text(file("disable.txt"), "");
+  sim::world().main_taskbar.visible = false;
+  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(log_messages(),
+            (std::vector<std::string>{"Hushden 1.1.", "disable.txt found — exiting without starting."}));
+  EXPECT_EQ(data_folder_files(), (std::vector<std::string>{"disable.txt", "room.log"}));
+  EXPECT_FALSE(sim::world().main_taskbar.visible);  // no exit duty was registered
+  EXPECT_TRUE(tk::headless::all_windows().empty());
+}
+
+TEST_F(Startup, ReadsTheConfigurationIntoWorkingValues) {
+  write_text(file("config.json"), R"({"essentials_removed": ["notepad.exe"], "base_allowlist": ["spotify.exe"],
+    "max_duration_minutes": 90, "battery_low_percent": "ten", "rooms_removed": ["read"]})");
+  run({}, 10, [&] {
+    AppState& a = app();
+    EXPECT_EQ(a.BASE_ALLOWLIST.count("notepad.exe"), 0u);
+    EXPECT_EQ(a.BASE_ALLOWLIST.count("spotify.exe"), 1u);
+    EXPECT_EQ(a.BASE_ALLOWLIST.size(), 17u);
+    EXPECT_EQ(a.MAX_DURATION_MINUTES, 90);
+    EXPECT_EQ(a.BATTERY_LOW_PERCENT, 20);  // a value of the wrong kind keeps the default
+    EXPECT_FALSE(a.ROOMS.contains("read"));
+    EXPECT_TRUE(a.ROOMS.contains("write"));
+  });
+}
+
+TEST_F(Startup, TheTickRunsEverySecondAndAFailingStepDoesNotStopTheOthers) {
+  std::vector<std::string> ran;
+  add_tick_step("Counting", [&] { ran.push_back("count"); });
+  add_tick_step("Breaking", [&] { throw std::runtime_error("broken step"); });
+  add_tick_step("Following", [&] { ran.push_back("follow"); });
+  start_monitor_tick();
+  tk::headless::advance(999);
+  EXPECT_TRUE(ran.empty());
+  tk::headless::advance(2001);
+  EXPECT_EQ(ran, (std::vector<std::string>{"count", "follow", "count", "follow", "count", "follow"}));
+  auto msgs = log_messages();
+  ASSERT_EQ(msgs.size(), 9u);
+  EXPECT_EQ(msgs[0], "Breaking failed");
+  EXPECT_EQ(msgs[1], "Uncaught error");
+  EXPECT_NE(msgs[2].find("broken step"), std::string::npos);
+  stop_monitor_tick();
+}
+
+}  // namespace
+}  // namespace hushden
