@@ -2,10 +2,6 @@
 add_library(hushden_deps INTERFACE)
 find_package(Threads REQUIRED)
 target_link_libraries(hushden_deps INTERFACE Threads::Threads)
-if(WIN32)
-  # The host services (digests) are real in every Windows program, the tests included.
-  target_link_libraries(hushden_deps INTERFACE bcrypt)
-endif()
 
 if(HUSHDEN_DEPS_DIR)
   # Built from Debian's sources, prepared by scripts/lib/common.sh.

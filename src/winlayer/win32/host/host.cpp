@@ -71,27 +71,67 @@ std::optional<int64_t> file_modified_local_us(const std::string& path) {
                        local.wMilliseconds * 1000);
 }
 
+// BCrypt is loaded on the first digest rather than at start-up: the program needs a
+// digest only now and then, and the library costs a few megabytes of working set.
+namespace {
+struct BCrypt {
+  decltype(&BCryptOpenAlgorithmProvider) open = nullptr;
+  decltype(&BCryptGetProperty) get_property = nullptr;
+  decltype(&BCryptCreateHash) create_hash = nullptr;
+  decltype(&BCryptHashData) hash_data = nullptr;
+  decltype(&BCryptFinishHash) finish_hash = nullptr;
+  decltype(&BCryptDestroyHash) destroy_hash = nullptr;
+  decltype(&BCryptCloseAlgorithmProvider) close = nullptr;
+  bool ready = false;
+};
+
+template <class F>
+void bind(HMODULE dll, F& f, const char* name) {
+  f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+}
+
+const BCrypt& bcrypt() {
+  static const BCrypt b = [] {
+    BCrypt b;
+    HMODULE dll = LoadLibraryExW(L"bcrypt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!dll) return b;
+    bind(dll, b.open, "BCryptOpenAlgorithmProvider");
+    bind(dll, b.get_property, "BCryptGetProperty");
+    bind(dll, b.create_hash, "BCryptCreateHash");
+    bind(dll, b.hash_data, "BCryptHashData");
+    bind(dll, b.finish_hash, "BCryptFinishHash");
+    bind(dll, b.destroy_hash, "BCryptDestroyHash");
+    bind(dll, b.close, "BCryptCloseAlgorithmProvider");
+    b.ready = b.open && b.get_property && b.create_hash && b.hash_data && b.finish_hash && b.destroy_hash && b.close;
+    return b;
+  }();
+  return b;
+}
+}  // namespace
+
 static std::string digest_hex(LPCWSTR algorithm, std::string_view bytes) {
+  const BCrypt& api = bcrypt();
+  if (!api.ready) return {};
   BCRYPT_ALG_HANDLE alg = nullptr;
   BCRYPT_HASH_HANDLE hash = nullptr;
   std::string result;
   DWORD length = 0, got = 0;
-  if (BCryptOpenAlgorithmProvider(&alg, algorithm, nullptr, 0) != 0) return {};
-  if (BCryptGetProperty(alg, BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&length), sizeof length, &got, 0) == 0 &&
-      BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0) == 0) {
+  if (api.open(&alg, algorithm, nullptr, 0) != 0) return {};
+  if (api.get_property(alg, BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&length), sizeof length, &got, 0) == 0 &&
+      api.create_hash(alg, &hash, nullptr, 0, nullptr, 0, 0) == 0) {
     std::vector<unsigned char> out(length);
-    if (BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), static_cast<ULONG>(bytes.size()),
-                       0) == 0 &&
-        BCryptFinishHash(hash, out.data(), length, 0) == 0) {
+    if (api.hash_data(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), static_cast<ULONG>(bytes.size()),
+                      0) == 0 &&
+        api.finish_hash(hash, out.data(), length, 0) == 0) {
       static const char* hex = "0123456789abcdef";
       for (unsigned char c : out) {
         result += hex[c >> 4];
         result += hex[c & 15];
       }
     }
-    BCryptDestroyHash(hash);
+    api.destroy_hash(hash);
   }
-  BCryptCloseAlgorithmProvider(alg, 0);
+  api.close(alg, 0);
   return result;
 }
 
