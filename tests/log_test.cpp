@@ -30,10 +30,12 @@ TEST_F(Log, RecordsAreTimeStampedUtf8LinesWithTraces) {
 
 TEST_F(Log, RotatesBeforeReachingTheLimitAndKeepsTwoGenerations) {
   const std::string line(1000, 'x');
-  // Fill room.log up to just under the limit, with whole records.
-  const long long record = 24 + 1000 + 1;
+  // Fill room.log up to just under the limit, with whole records (a record's size
+  // depends on the platform's line end).
+  log_info(line);
+  const long long record = size_of(log_path());
   const long long fit = (LOG_MAX_BYTES - 1) / record;
-  for (long long i = 0; i < fit; ++i) log_info(line);
+  for (long long i = 1; i < fit; ++i) log_info(line);
   EXPECT_EQ(size_of(log_path()), fit * record);
   EXPECT_FALSE(file_exists(log_path(1)));
   log_info("first of the new file");
