@@ -1,0 +1,47 @@
+#include "app/forget.h"
+
+#include <string>
+
+#include "app/log.h"
+#include "history/history.h"
+#include "settings/appconfig.h"
+
+namespace hushden {
+
+namespace {
+
+// The room's collection offered in the current session, its ticks and its panel.
+// The collection panel empties them here once it exists; until then there is
+// nothing held in memory to forget.
+void forget_the_rooms_collection() {}
+
+bool holds_anything(const Json& value) {
+  if (value.is_string()) return !value.get_ref<const std::string&>().empty();
+  if (value.is_boolean()) return value.get<bool>();
+  return !value.is_null() && !value.empty();
+}
+
+// Removes a configuration key; true when it held anything.
+bool remove_key(Json& cfg, const char* key) {
+  auto it = cfg.find(key);
+  if (it == cfg.end()) return false;
+  const bool held = holds_anything(*it);
+  cfg.erase(it);
+  return held;
+}
+
+}  // namespace
+
+long long forget_everything() {
+  const long long count = delete_everything();
+  forget_the_rooms_collection();
+  Json& cfg = config();
+  bool held = remove_key(cfg, "hidden_suite_files");
+  held = remove_key(cfg, "found_emails") || held;
+  if (held) save_config(cfg);
+  empty_the_logs();
+  log_info("History deleted at the person's request: " + std::to_string(count) + " rows.");
+  return count;
+}
+
+}  // namespace hushden

@@ -1,0 +1,283 @@
+#include "common/utf8.h"
+
+#include <utf8proc.h>
+
+namespace hushden::utf8 {
+
+namespace {
+
+// Reads one code point at text[i]; answers its length in bytes (1 for an invalid
+// byte, which reads as U+FFFD).
+size_t read_point(std::string_view text, size_t i, char32_t& out) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  if (b0 < 0x80) {
+    out = b0;
+    return 1;
+  }
+  size_t need;
+  char32_t cp;
+  char32_t min;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1, cp = b0 & 0x1F, min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2, cp = b0 & 0x0F, min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3, cp = b0 & 0x07, min = 0x10000;
+  } else {
+    out = REPLACEMENT;
+    return 1;
+  }
+  if (text.size() - i <= need) {
+    out = REPLACEMENT;
+    return 1;
+  }
+  for (size_t k = 1; k <= need; ++k) {
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if ((b & 0xC0) != 0x80) {
+      out = REPLACEMENT;
+      return 1;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    out = REPLACEMENT;
+    return 1;
+  }
+  out = cp;
+  return need + 1;
+}
+
+bool is_word_category(char32_t c) {
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_MC:
+    case UTF8PROC_CATEGORY_ME:
+    case UTF8PROC_CATEGORY_ND:
+    case UTF8PROC_CATEGORY_NL:
+    case UTF8PROC_CATEGORY_NO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_nd(char32_t c) {
+  return c <= 0x10FFFF && utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_ND;
+}
+
+}  // namespace
+
+std::u32string decode(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t c;
+    i += read_point(text, i, c);
+    out.push_back(c);
+  }
+  return out;
+}
+
+void append(std::string& out, char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = REPLACEMENT;
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string encode(std::u32string_view points) {
+  std::string out;
+  out.reserve(points.size());
+  for (char32_t c : points) append(out, c);
+  return out;
+}
+
+bool is_valid(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t c;
+    size_t n = read_point(text, i, c);
+    if (n == 1) return false;  // only ASCII is one byte long
+    i += n;
+  }
+  return true;
+}
+
+std::string valid(std::string_view text) {
+  if (is_valid(text)) return std::string(text);
+  return encode(decode(text));
+}
+
+size_t length(std::string_view text) {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++n) {
+    char32_t c;
+    i += read_point(text, i, c);
+  }
+  return n;
+}
+
+char32_t lower(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  if (c > 0x10FFFF) return c;
+  return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
+}
+
+std::u32string lower(std::u32string_view text) {
+  std::u32string out(text);
+  for (char32_t& c : out) c = lower(c);
+  return out;
+}
+
+std::string lower(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b));
+      ++i;
+      continue;
+    }
+    char32_t c;
+    i += read_point(text, i, c);
+    append(out, lower(c));
+  }
+  return out;
+}
+
+bool is_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+  if (c == 0x85) return true;
+  if (c > 0x10FFFF) return false;
+  auto cat = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+  return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
+}
+
+bool is_word(char32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  if (c > 0x10FFFF) return false;
+  return is_word_category(c);
+}
+
+bool is_digit(char32_t c) {
+  if (c < 0x80) return c >= '0' && c <= '9';
+  return is_nd(c);
+}
+
+int digit_value(char32_t c) {
+  if (c < 0x80) return (c >= '0' && c <= '9') ? static_cast<int>(c - '0') : -1;
+  if (!is_nd(c)) return -1;
+  // Decimal digits come in unbroken runs of ten, each starting at zero.
+  int back = 0;
+  while (back < 60 && is_nd(c - back - 1)) ++back;
+  return back % 10;
+}
+
+std::u32string_view trim_left(std::u32string_view s) {
+  size_t a = 0;
+  while (a < s.size() && is_space(s[a])) ++a;
+  return s.substr(a);
+}
+
+std::u32string_view trim_right(std::u32string_view s) {
+  size_t b = s.size();
+  while (b > 0 && is_space(s[b - 1])) --b;
+  return s.substr(0, b);
+}
+
+std::u32string_view trim(std::u32string_view s) { return trim_right(trim_left(s)); }
+
+std::string trim(std::string_view text) { return encode(trim(decode(text))); }
+
+std::u32string collapse_spaces(std::u32string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  bool gap = false;
+  for (char32_t c : s) {
+    if (is_space(c)) {
+      gap = true;
+      continue;
+    }
+    if (gap && !out.empty()) out.push_back(U' ');
+    gap = false;
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string collapse_spaces(std::string_view text) { return encode(collapse_spaces(decode(text))); }
+
+namespace {
+
+// The runs of code points that `keep` accepts.
+template <class Keep>
+std::vector<std::string> runs_of(std::string_view text, Keep keep) {
+  std::vector<std::string> parts;
+  std::string current;
+  for (size_t i = 0; i < text.size();) {
+    char32_t c;
+    i += read_point(text, i, c);
+    if (keep(c)) {
+      append(current, c);
+    } else if (!current.empty()) {
+      parts.push_back(std::move(current));
+      current.clear();
+    }
+  }
+  if (!current.empty()) parts.push_back(std::move(current));
+  return parts;
+}
+
+}  // namespace
+
+std::vector<std::string> split(std::string_view text) {
+  return runs_of(text, [](char32_t c) { return !is_space(c); });
+}
+
+std::vector<std::string> words(std::string_view text) { return runs_of(text, [](char32_t c) { return is_word(c); }); }
+
+bool contains_whole(std::u32string_view text, std::u32string_view phrase) {
+  if (phrase.empty()) return false;
+  for (size_t at = text.find(phrase); at != std::u32string_view::npos; at = text.find(phrase, at + 1)) {
+    const size_t end = at + phrase.size();
+    const bool open_before = at == 0 || !is_word(text[at - 1]);
+    const bool open_after = end == text.size() || !is_word(text[end]);
+    if (open_before && open_after) return true;
+  }
+  return false;
+}
+
+bool contains_whole(std::string_view text, std::string_view phrase) {
+  return contains_whole(decode(text), decode(phrase));
+}
+
+bool starts_with(std::u32string_view s, std::u32string_view prefix) {
+  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
+}
+
+bool ends_with(std::u32string_view s, std::u32string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+}  // namespace hushden::utf8

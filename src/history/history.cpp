@@ -1,0 +1,307 @@
+#include "history/history.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+
+#include "app/log.h"
+#include "app/paths.h"
+#include "common/localtime.h"
+#include "settings/wording.h"
+#include "winlayer/winlayer.h"
+
+namespace hushden {
+
+namespace {
+
+const char* const CREATE_TABLES[] = {
+    "CREATE TABLE IF NOT EXISTS sessions ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, intention TEXT NOT NULL, started_at TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS usage_intervals ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, session_id INTEGER NOT NULL, process_name TEXT NOT NULL, "
+    "window_title TEXT, started_at TEXT NOT NULL, ended_at TEXT, seconds REAL)",
+    "CREATE TABLE IF NOT EXISTS closures ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, session_id INTEGER NOT NULL, process_name TEXT NOT NULL, "
+    "closed_at TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS open_at_end ("
+    "session_id INTEGER NOT NULL, process_name TEXT NOT NULL, window_title TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS quick_checks ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, session_id INTEGER NOT NULL, started_at TEXT NOT NULL, ended_at TEXT)",
+};
+
+// The columns later versions added to sessions, in the order they were added.
+const std::pair<const char*, const char*> LATER_SESSION_COLUMNS[] = {
+    {"planned_duration_minutes", "INTEGER"}, {"ended_at", "TEXT"},       {"end_reason", "TEXT"},
+    {"outcome_note", "TEXT"},                {"finished", "INTEGER"},    {"continued_from", "INTEGER"},
+    {"final_allowlist", "TEXT"},
+};
+
+// Tables that hold rows per session, by their session_id column.
+const char* const SESSION_ROW_TABLES[] = {"usage_intervals", "closures", "quick_checks", "open_at_end"};
+
+// Bound parameters per statement when deleting by a list of ids.
+constexpr size_t IDS_PER_STATEMENT = 500;
+
+std::string now_text() { return iso_datetime(local_now_us()); }
+
+std::set<std::string> column_names(Database& db, const char* table) {
+  std::set<std::string> names;
+  Statement q = db.prepare(std::string("PRAGMA table_info(") + table + ")");
+  while (q.step()) names.insert(q.text(1));
+  return names;
+}
+
+void drop_legacy_table(Database& db) {
+  try {
+    if (!db.table_exists("process_observations")) return;
+    db.exec("DROP TABLE process_observations");
+    db.exec("VACUUM");
+    log_info("Dropped the legacy process_observations table and vacuumed the database");
+  } catch (const DatabaseError& e) {
+    log_info(std::string("Could not drop/vacuum the legacy process_observations table: ") + e.what());
+  }
+}
+
+// "?, ?, ?" for n parameters.
+std::string placeholders(size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += i ? ", ?" : "?";
+  return out;
+}
+
+}  // namespace
+
+const std::vector<std::string>& TABLES() {
+  static const std::vector<std::string> t = {"usage_intervals", "closures", "quick_checks", "open_at_end",
+                                             "sessions"};
+  return t;
+}
+
+Database connect() { return Database(paths().DB_PATH); }
+
+void init_db() {
+  Database db = connect();
+  {
+    Transaction t(db);
+    for (const char* sql : CREATE_TABLES) db.exec(sql);
+    const std::set<std::string> present = column_names(db, "sessions");
+    for (const auto& [name, type] : LATER_SESSION_COLUMNS)
+      if (!present.count(name)) db.exec(std::string("ALTER TABLE sessions ADD COLUMN ") + name + " " + type);
+    t.commit();
+  }
+  drop_legacy_table(db);
+}
+
+int64_t log_session_start(const std::string& intention, long long planned_minutes,
+                          std::optional<int64_t> continued_from) {
+  Database db = connect();
+  db.prepare("INSERT INTO sessions (intention, started_at, planned_duration_minutes, continued_from) "
+             "VALUES (?, ?, ?, ?)")
+      .bind(1, intention)
+      .bind(2, now_text())
+      .bind(3, planned_minutes)
+      .bind(4, continued_from)
+      .run();
+  const int64_t id = db.last_insert_id();
+  log_info("Logged session " + std::to_string(id) + " (" + std::to_string(planned_minutes) + " min)" +
+           (continued_from ? ", continued from session " + std::to_string(*continued_from) : ""));
+  return id;
+}
+
+std::string final_allowlist_json(const std::set<std::string>& names) {
+  std::string out = "[";
+  for (const auto& name : names) {
+    if (out.size() > 1) out += ", ";
+    out += nlohmann::json(name).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  }
+  return out + "]";
+}
+
+void log_session_end(int64_t session_id, const std::string& reason,
+                     const std::optional<std::set<std::string>>& final_allowlist) {
+  Database db = connect();
+  std::optional<std::string> json;
+  if (final_allowlist) json = final_allowlist_json(*final_allowlist);
+  db.prepare("UPDATE sessions SET ended_at = ?, end_reason = ?, final_allowlist = ? WHERE id = ?")
+      .bind(1, now_text())
+      .bind(2, reason)
+      .bind(3, json)
+      .bind(4, session_id)
+      .run();
+  log_info("Session " + std::to_string(session_id) + " ended (" + reason + ")");
+}
+
+void log_session_review(int64_t session_id, const std::optional<std::string>& note, bool finished) {
+  Database db = connect();
+  db.prepare("UPDATE sessions SET outcome_note = ?, finished = ? WHERE id = ?")
+      .bind(1, note)
+      .bind(2, finished ? 1 : 0)
+      .bind(3, session_id)
+      .run();
+  log_info("Session " + std::to_string(session_id) + " review: finished=" + (finished ? "True" : "False"));
+}
+
+std::vector<WordingGroup> sessions_by_wording() {
+  Database db = connect();
+  Statement q = db.prepare("SELECT id, intention, final_allowlist FROM sessions ORDER BY started_at DESC, id DESC");
+  std::vector<WordingGroup> groups;
+  std::unordered_map<std::string, size_t> group_of_key;
+  // Intentions repeat a great deal; each distinct text is reduced to its key once.
+  std::unordered_map<std::string, std::string> key_of_text;
+  while (q.step()) {
+    WordingSession s{q.int64(0), q.text(1), q.optional_text(2)};
+    auto known = key_of_text.find(s.intention);
+    if (known == key_of_text.end()) known = key_of_text.emplace(s.intention, intention_key(s.intention)).first;
+    const std::string& key = known->second;
+    auto [at, added] = group_of_key.emplace(key, groups.size());
+    if (added) groups.push_back(WordingGroup{key, {}});
+    groups[at->second].sessions.push_back(std::move(s));
+  }
+  return groups;
+}
+
+std::vector<int64_t> session_ids_for_intention(const std::string& intention) {
+  const std::string wanted = intention_key(intention);
+  Database db = connect();
+  Statement q = db.prepare("SELECT id, intention FROM sessions ORDER BY started_at DESC, id DESC");
+  std::vector<int64_t> ids;
+  std::unordered_map<std::string, bool> matches;
+  while (q.step()) {
+    std::string text = q.text(1);
+    auto known = matches.find(text);
+    if (known == matches.end()) {
+      const bool same = intention_key(text) == wanted;
+      known = matches.emplace(std::move(text), same).first;
+    }
+    if (known->second) ids.push_back(q.int64(0));
+  }
+  return ids;
+}
+
+std::optional<std::set<std::string>> session_final_allowlist(std::optional<int64_t> session_id) {
+  if (!session_id) return std::nullopt;
+  std::optional<std::string> stored;
+  {
+    Database db = connect();
+    Statement q = db.prepare("SELECT final_allowlist FROM sessions WHERE id = ?");
+    q.bind(1, *session_id);
+    if (!q.step()) return std::nullopt;
+    stored = q.optional_text(0);
+  }
+  if (!stored || stored->empty()) return std::nullopt;
+  const nlohmann::json list = nlohmann::json::parse(*stored, nullptr, false);
+  if (!list.is_array()) return std::nullopt;
+  std::set<std::string> names;
+  for (const auto& item : list)
+    if (item.is_string()) names.insert(item.get<std::string>());
+  if (names.empty()) return std::nullopt;
+  return names;
+}
+
+int64_t log_check_start(int64_t session_id) {
+  Database db = connect();
+  db.prepare("INSERT INTO quick_checks (session_id, started_at) VALUES (?, ?)")
+      .bind(1, session_id)
+      .bind(2, now_text())
+      .run();
+  const int64_t id = db.last_insert_id();
+  log_info("Quick check started (session " + std::to_string(session_id) + ")");
+  return id;
+}
+
+void log_check_end(int64_t check_id) {
+  Database db = connect();
+  db.prepare("UPDATE quick_checks SET ended_at = ? WHERE id = ?").bind(1, now_text()).bind(2, check_id).run();
+}
+
+int checks_taken_today() {
+  Database db = connect();
+  Statement q = db.prepare("SELECT COUNT(*) FROM quick_checks WHERE substr(started_at, 1, 10) = ?");
+  q.bind(1, iso_date(local_now_us()));
+  q.step();
+  return static_cast<int>(q.int64(0));
+}
+
+int64_t save_interval(int64_t session_id, const std::string& process_name, const std::string& window_title,
+                      int64_t started_at_us, int64_t now_us, double seconds, std::optional<int64_t> row_id) {
+  Database db = connect();
+  if (row_id) {
+    db.prepare("UPDATE usage_intervals SET ended_at = ?, seconds = ? WHERE id = ?")
+        .bind(1, iso_datetime(now_us))
+        .bind(2, seconds)
+        .bind(3, *row_id)
+        .run();
+    return *row_id;
+  }
+  db.prepare("INSERT INTO usage_intervals (session_id, process_name, window_title, started_at, ended_at, seconds) "
+             "VALUES (?, ?, ?, ?, ?, ?)")
+      .bind(1, session_id)
+      .bind(2, process_name)
+      .bind(3, window_title)
+      .bind(4, iso_datetime(started_at_us))
+      .bind(5, iso_datetime(now_us))
+      .bind(6, seconds)
+      .run();
+  return db.last_insert_id();
+}
+
+std::map<std::string, double> time_by_app(double at_least_seconds, bool longest) {
+  Database db = connect();
+  Statement q = db.prepare(longest ? "SELECT process_name, MAX(seconds) AS s FROM usage_intervals "
+                                     "WHERE process_name != '' GROUP BY process_name HAVING s >= ?"
+                                   : "SELECT process_name, SUM(seconds) AS s FROM usage_intervals "
+                                     "WHERE process_name != '' GROUP BY process_name HAVING s >= ?");
+  q.bind(1, at_least_seconds);
+  std::map<std::string, double> totals;
+  while (q.step()) totals[q.text(0)] = q.real(1);
+  return totals;
+}
+
+void save_open_at_end(std::optional<int64_t> session_id,
+                      const std::vector<std::pair<std::string, std::string>>& windows) {
+  if (!session_id || windows.empty()) return;
+  Database db = connect();
+  Transaction t(db);
+  Statement insert = db.prepare("INSERT INTO open_at_end (session_id, process_name, window_title) VALUES (?, ?, ?)");
+  for (const auto& [process, title] : windows) {
+    insert.bind(1, *session_id).bind(2, process).bind(3, title).run();
+    insert.reset();
+  }
+  t.commit();
+}
+
+void delete_sessions(const std::vector<int64_t>& ids) {
+  Database db = connect();
+  db.exec("PRAGMA secure_delete = ON");
+  if (ids.empty()) return;
+  Transaction t(db);
+  for (size_t from = 0; from < ids.size(); from += IDS_PER_STATEMENT) {
+    const size_t n = std::min(IDS_PER_STATEMENT, ids.size() - from);
+    auto remove = [&](const std::string& table, const char* column) {
+      Statement del =
+          db.prepare("DELETE FROM " + table + " WHERE " + column + " IN (" + placeholders(n) + ")");
+      for (size_t i = 0; i < n; ++i) del.bind(static_cast<int>(i + 1), ids[from + i]);
+      del.run();
+    };
+    for (const char* table : SESSION_ROW_TABLES) remove(table, "session_id");
+    remove("sessions", "id");
+  }
+  t.commit();
+}
+
+long long delete_everything() {
+  Database db = connect();
+  long long total = 0;
+  for (const auto& table : TABLES()) {
+    {
+      Statement count = db.prepare("SELECT COUNT(*) FROM " + table);
+      count.step();
+      total += count.int64(0);
+    }
+    db.exec("DELETE FROM " + table);
+  }
+  db.exec("VACUUM");
+  return total;
+}
+
+}  // namespace hushden

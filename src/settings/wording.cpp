@@ -1,0 +1,178 @@
+#include "settings/wording.h"
+
+#include <algorithm>
+
+#include "app/log.h"
+#include "common/text.h"
+#include "common/utf8.h"
+
+namespace hushden {
+
+namespace {
+
+struct WordLists {
+  std::vector<std::string> connectors = {"for about", "for around", "for", "about", "around", "during"};
+  std::vector<std::string> preambles = {
+      "i would like to", "i am trying to", "i am going to", "i'm trying to", "i would like", "i'm going to",
+      "i intend to",     "i'd like to",    "i've got to",    "im going to",   "i ought to",   "i have to",
+      "i need to",       "i plan to",      "i want to",      "i'm gonna",     "trying to",    "going to",
+      "i should",        "i'd like",       "time to",        "i must",        "i need",       "i want",
+      "i will",          "let me",         "gonna",          "let's",         "i'll",         "lets"};
+  std::vector<std::string> determiners = {"a",    "an",   "the",  "my",   "our",   "your",    "his",
+                                          "her",  "its",  "their", "this", "that", "these",   "those",
+                                          "some", "any",  "another", "no",  "every", "each"};
+  std::vector<std::string> non_starters = {"i",    "we",   "you",     "he",   "she",  "it",   "they", "me",
+                                           "us",   "him",  "them",    "and",  "or",   "but",  "so",   "because",
+                                           "if",   "when", "while",   "then", "also", "plus"};
+  // The same words as code points: each connector with its leading space, each
+  // preamble with its trailing space.
+  std::vector<std::u32string> spaced_connectors, preambles32, spaced_preambles;
+  size_t longest_preamble = 0;
+
+  WordLists() {
+    std::stable_sort(preambles.begin(), preambles.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (auto& c : connectors) spaced_connectors.push_back(U" " + utf8::decode(c));
+    for (auto& p : preambles) {
+      preambles32.push_back(utf8::decode(p));
+      spaced_preambles.push_back(preambles32.back() + U" ");
+      longest_preamble = std::max(longest_preamble, preambles32.back().size());
+    }
+  }
+};
+
+const WordLists& lists() {
+  static const WordLists w;
+  return w;
+}
+
+bool is_curly_apostrophe(char32_t c) { return c == 0x2019 || c == 0x02BC; }
+
+std::u32string straight32(std::u32string_view s) {
+  std::u32string out(s);
+  for (char32_t& c : out)
+    if (is_curly_apostrophe(c)) c = U'\'';
+  return out;
+}
+
+// The comparison form of a text's first n code points: straight apostrophes, lower case.
+std::u32string comparison_head(std::u32string_view s, size_t n) {
+  return utf8::lower(straight32(s.substr(0, std::min(n, s.size()))));
+}
+
+std::u32string strip_leading32(std::u32string text) {
+  const WordLists& w = lists();
+  // Preambles are ASCII apart from their apostrophes, so only the first few
+  // characters ever need comparing.
+  const size_t window = w.longest_preamble + 1;
+  for (;;) {
+    const std::u32string head = comparison_head(text, window);
+    if (text.size() <= w.longest_preamble &&
+        std::find(w.preambles32.begin(), w.preambles32.end(), head) != w.preambles32.end())
+      return text;  // a preamble alone stays whole
+    bool cut = false;
+    for (size_t i = 0; i < w.spaced_preambles.size(); ++i) {
+      if (!utf8::starts_with(head, w.spaced_preambles[i])) continue;
+      std::u32string_view rest = utf8::trim_left(std::u32string_view(text).substr(w.preambles32[i].size()));
+      if (!rest.empty()) {
+        text = std::u32string(rest);
+        cut = true;
+      }
+      break;
+    }
+    if (!cut) return text;
+  }
+}
+
+std::u32string strip_trailing32(std::u32string text) {
+  const WordLists& w = lists();
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const auto& suffix : w.spaced_connectors) {
+      if (text.size() < suffix.size()) continue;
+      std::u32string_view tail = std::u32string_view(text).substr(text.size() - suffix.size());
+      if (utf8::lower(tail) != suffix) continue;
+      text = std::u32string(utf8::trim_right(std::u32string_view(text).substr(0, text.size() - suffix.size())));
+      changed = true;
+      break;
+    }
+  }
+  return text;
+}
+
+std::u32string tidy32(std::string_view text) {
+  return strip_trailing32(strip_leading32(utf8::collapse_spaces(utf8::decode(text))));
+}
+
+bool listed(const std::vector<std::string>& list, const std::string& word) {
+  return std::find(list.begin(), list.end(), word) != list.end();
+}
+
+}  // namespace
+
+const std::vector<std::string>& TRAILING_CONNECTORS() { return lists().connectors; }
+const std::vector<std::string>& LEADING_PREAMBLES() { return lists().preambles; }
+const std::vector<std::string>& DETERMINERS() { return lists().determiners; }
+const std::vector<std::string>& NON_STARTERS() { return lists().non_starters; }
+
+std::string straight_apostrophes(const std::string& text) { return utf8::encode(straight32(utf8::decode(text))); }
+
+std::string strip_trailing_connectors(const std::string& text) {
+  return utf8::encode(strip_trailing32(utf8::collapse_spaces(utf8::decode(text))));
+}
+
+std::string strip_leading_preamble(const std::string& text) {
+  return utf8::encode(strip_leading32(utf8::collapse_spaces(utf8::decode(text))));
+}
+
+std::string tidy_intention(const std::string& text) { return utf8::encode(tidy32(text)); }
+
+std::string intention_key(const std::string& text) { return utf8::encode(utf8::lower(tidy32(text))); }
+
+std::string ellipsize(const std::string& text, int limit) {
+  std::u32string points = utf8::decode(text);
+  if (static_cast<long long>(points.size()) <= limit) return text;
+  const size_t keep = limit > 1 ? static_cast<size_t>(limit - 1) : 0;
+  std::string out = utf8::encode(utf8::trim_right(std::u32string_view(points).substr(0, keep)));
+  return out + "\u2026";
+}
+
+std::string room_lead_in(const std::string& intention) {
+  const std::string phrase = strip_leading_preamble(intention);
+  const std::vector<std::string> parts = utf8::split(phrase);
+  if (parts.empty()) return intention;
+  std::string word = utf8::lower(straight_apostrophes(parts.front()));
+  const std::string edge = EDGE_PUNCTUATION;
+  const size_t a = word.find_first_not_of(edge);
+  word = a == std::string::npos ? std::string() : word.substr(a, word.find_last_not_of(edge) - a + 1);
+  const std::u32string points = utf8::decode(word);
+  const bool gerund = points.size() >= static_cast<size_t>(GERUND_MINIMUM) && utf8::ends_with(points, U"ing");
+  const bool digit_first = !points.empty() && utf8::is_digit(points.front());
+  if (gerund || listed(DETERMINERS(), word) || digit_first) return "Room for " + phrase;
+  if (listed(NON_STARTERS(), word)) return phrase;
+  return "Room to " + phrase;
+}
+
+void rekey_remembered_maps(Json& cfg) {
+  for (const char* name : {"suite_allowlists", "hidden_suite_files"}) {
+    if (!cfg.contains(name) || !cfg[name].is_object()) continue;
+    const Json old = cfg[name];
+    Json kept = Json::object();
+    auto take = [&](const std::string& key, const Json& value) {
+      const std::string new_key = intention_key(key);
+      if (!kept.contains(new_key)) {
+        kept[new_key] = value;
+      } else if (kept[new_key] != value) {
+        log_info(std::string(name) + ": " + quoted(key) +
+                 " now means the same as an entry already kept, so its own list is dropped.");
+      }
+    };
+    for (auto& [key, value] : old.items())
+      if (intention_key(key) == key) take(key, value);
+    for (auto& [key, value] : old.items())
+      if (intention_key(key) != key) take(key, value);
+    cfg[name] = kept;
+  }
+}
+
+}  // namespace hushden
