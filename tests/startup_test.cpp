@@ -64,6 +64,7 @@ TEST_F(Startup, OpensTheQuestionWindowAndLeavesTheDesktopWholeAtExit) {
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(sim::world().main_taskbar.visible);
   EXPECT_FALSE(tk::window_exists(app().question_window));
+  EXPECT_TRUE(file_exists(file("room.db")));
   auto msgs = log_messages();
   ASSERT_EQ(msgs.size(), 3u);
   EXPECT_EQ(msgs[0], "Hushden 1.1.");  // the simulated program file has no time stamp

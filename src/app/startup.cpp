@@ -8,6 +8,7 @@
 #include "app/paths.h"
 #include "app/version.h"
 #include "common/files.h"
+#include "history/history.h"
 #include "session/tick.h"
 #include "winlayer/winlayer.h"
 
@@ -113,7 +114,8 @@ int start_and_run(const std::vector<std::string>& args) {
   register_exit_duty("Showing the Windows taskbar", [] { set_windows_taskbar_visible(true); });
   // 15.-17. The question window, the strip and the backdrop.
   build_windows();
-  // 18. The heartbeat.
+  // 18. The history database once the loop runs, then the heartbeat.
+  tk::after(1, [] { attempt("Preparing the history database", init_db); });
   start_monitor_tick(MONITOR_TICK_MS);
   // 20.
   auto [width, height] = screen_size();
