@@ -1,9 +1,12 @@
-// Backend-neutral toolkit core: the window registry, timers and the failure hook.
+// Backend-neutral toolkit core: the window registry, timers, the failure hook, and
+// the routing of pointer, key and focus events through the element tree.
 #include "toolkit/core.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "toolkit/elements.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden::tk {
@@ -28,6 +31,125 @@ struct State {
 State& state() {
   static State s;
   return s;
+}
+
+bool in_path(const std::vector<ElementId>& path, ElementId e) {
+  return std::find(path.begin(), path.end(), e) != path.end();
+}
+
+// The deepest element of the path with a handler of the kind, or 0.
+template <class Pred>
+ElementId deepest_with(const std::vector<ElementId>& path, Pred has) {
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    core::Element* el = core::element(*it);
+    if (el && el->enabled && has(*el)) return *it;
+  }
+  return 0;
+}
+
+PointerEvent make_event(core::WindowState& ws, int x, int y, ElementId target) {
+  PointerEvent ev;
+  ev.x = x;
+  ev.y = y;
+  ev.screen_x = ws.options.x + x;
+  ev.screen_y = ws.options.y + y;
+  ev.target = target;
+  return ev;
+}
+
+bool has_hover_look(const core::Element& e) {
+  return !e.hover_fill.transparent() || !e.hover_fg.transparent() || e.role == Role::ScrollArea ||
+         e.role == Role::CheckBox;
+}
+
+// Moves the hover chain to a new path: leave handlers for what was left (deepest
+// first), enter handlers for what was entered (outermost first).
+void update_hover(core::WindowState& ws, std::vector<ElementId> path) {
+  std::vector<ElementId> old = ws.hover;
+  ws.hover = path;
+  const WindowId w = ws.id;
+  for (auto it = old.rbegin(); it != old.rend(); ++it) {
+    if (in_path(path, *it)) continue;
+    core::Element* el = core::element(*it);
+    if (!el) continue;
+    if (has_hover_look(*el)) core::invalidate(*it);
+    for (auto fn : std::vector(el->leave)) core::guarded(fn);
+    if (!core::find(w)) return;
+  }
+  for (ElementId e : path) {
+    if (in_path(old, e)) continue;
+    core::Element* el = core::element(e);
+    if (!el) continue;
+    if (has_hover_look(*el)) core::invalidate(e);
+    for (auto fn : std::vector(el->enter)) core::guarded(fn);
+    if (!core::find(w)) return;
+  }
+}
+
+// Tab: the next entry of the window that is shown, after the focused one.
+void move_focus(core::WindowState& ws, bool backwards) {
+  std::vector<ElementId> entries;
+  std::function<void(ElementId)> walk = [&](ElementId id) {
+    core::Element* el = core::element(id);
+    if (!el || !el->visible) return;
+    if (el->role == Role::Entry && el->enabled && is_viewable(id)) entries.push_back(id);
+    for (ElementId c : el->children) walk(c);
+  };
+  walk(ws.root);
+  if (entries.empty()) return;
+  auto it = std::find(entries.begin(), entries.end(), ws.focus);
+  size_t i = 0;
+  if (it != entries.end()) {
+    size_t at = size_t(it - entries.begin());
+    i = backwards ? (at + entries.size() - 1) % entries.size() : (at + 1) % entries.size();
+  }
+  focus_element(entries[i]);
+}
+
+size_t utf8_prev(const std::string& s, size_t i) {
+  if (i == 0) return 0;
+  --i;
+  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+  return i;
+}
+
+size_t utf8_next(const std::string& s, size_t i) {
+  if (i >= s.size()) return s.size();
+  ++i;
+  while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  return i;
+}
+
+// What an entry does with a key no handler took, when the toolkit edits it itself.
+bool edit_entry(core::Element& el, const KeyEvent& k) {
+  std::string t = el.text;
+  size_t c = std::min(el.caret, t.size());
+  switch (k.key) {
+    case Key::Text:
+      t.insert(c, k.text);
+      c += k.text.size();
+      break;
+    case Key::Backspace:
+      if (c == 0) return true;
+      {
+        size_t p = utf8_prev(t, c);
+        t.erase(p, c - p);
+        c = p;
+      }
+      break;
+    case Key::Delete:
+      if (c < t.size()) t.erase(c, utf8_next(t, c) - c);
+      break;
+    case Key::Left: el.caret = utf8_prev(t, c); return true;
+    case Key::Right: el.caret = utf8_next(t, c); return true;
+    case Key::Home: el.caret = 0; return true;
+    case Key::End: el.caret = t.size(); return true;
+    default: return false;
+  }
+  el.caret = c;
+  core::entry_text_changed(el.id, t);
+  el.caret = c;
+  return true;
 }
 
 }  // namespace
@@ -80,15 +202,57 @@ size_t timer_count() { return state().timers.size(); }
 
 int64_t next_timer_due() { return state().timers.empty() ? -1 : state().timers.begin()->first.first; }
 
-void key_pressed(WindowId w, const KeyEvent& e) {
+bool accepts_input(WindowId w) {
+  for (auto& [id, ws] : state().windows)
+    if (ws->modal && ws->shown && id != w) return false;
+  return find(w) != nullptr;
+}
+
+bool element_key(ElementId e, const KeyEvent& k) {
+  Element* el = element(e);
+  if (!el) return false;
+  const WindowId w = el->window;
+  if (!accepts_input(w)) return true;
+  for (ElementId id = e; id;) {
+    Element* cur = element(id);
+    if (!cur) break;
+    ElementId up = cur->parent;
+    if (cur->key && cur->enabled) {
+      auto fn = cur->key;
+      bool handled = false;
+      guarded([&] { handled = fn(k); });
+      if (handled) return true;
+    }
+    id = up;
+  }
   WindowState* ws = find(w);
-  if (!ws) return;
-  bool handled = false;
+  if (!ws) return true;
   if (ws->key_handler) {
     auto handler = ws->key_handler;
-    guarded([&] { handled = handler(e); });
+    bool handled = false;
+    guarded([&] { handled = handler(k); });
+    if (handled) return true;
+    if (!(ws = find(w))) return true;
   }
-  if (!handled && e.alt && e.key == Key::F4) close_requested(w);
+  if (k.key == Key::Tab && !k.alt && !k.ctrl) {
+    move_focus(*ws, k.shift);
+    return true;
+  }
+  if (k.alt && k.key == Key::F4) {
+    close_requested(w);
+    return true;
+  }
+  return false;
+}
+
+void key_pressed(WindowId w, const KeyEvent& k) {
+  WindowState* ws = find(w);
+  if (!ws || !accepts_input(w)) return;
+  ElementId target = ws->focus && element(ws->focus) ? ws->focus : ws->root;
+  if (element_key(target, k)) return;
+  // Not taken: the toolkit edits its own entries.
+  if (!backend::native_entries())
+    if (Element* el = element(target); el && el->role == Role::Entry && el->enabled) edit_entry(*el, k);
 }
 
 void close_requested(WindowId w) {
@@ -102,11 +266,180 @@ void close_requested(WindowId w) {
   }
 }
 
+void window_focus_changed(WindowId w, bool focused) {
+  WindowState* ws = find(w);
+  if (!ws || ws->focused == focused) return;
+  ws->focused = focused;
+  if (ws->focus_handler) {
+    auto fn = ws->focus_handler;
+    guarded([&] { fn(focused); });
+  }
+}
+
+std::vector<ElementId> path_at(WindowState& ws, int x, int y) {
+  std::vector<ElementId> path;
+  ensure_layout(ws);
+  ElementId cur = ws.root;
+  Element* el = element(cur);
+  if (!el || !el->rect.contains(x, y)) return path;
+  path.push_back(cur);
+  for (;;) {
+    ElementId next = 0;
+    Element* parent = element(cur);
+    // Canvases hold no elements; a scroll area's contents only inside its box.
+    for (auto it = parent->children.rbegin(); it != parent->children.rend(); ++it) {
+      Element* c = element(*it);
+      if (!c || !elements::displayed(*c)) continue;
+      if (!c->rect.contains(x, y)) continue;
+      next = *it;
+      break;
+    }
+    if (!next) break;
+    path.push_back(next);
+    cur = next;
+  }
+  return path;
+}
+
+Cursor cursor_at(ElementId e) {
+  for (ElementId id = e; id;) {
+    Element* el = element(id);
+    if (!el) break;
+    if (el->cursor != Cursor::Inherit) return el->cursor;
+    if (el->role == Role::Entry) return Cursor::IBeam;
+    id = el->parent;
+  }
+  return Cursor::Arrow;
+}
+
+void pointer_moved(WindowId w, int x, int y) {
+  WindowState* ws = find(w);
+  if (!ws || !accepts_input(w)) return;
+  ws->pointer_x = x;
+  ws->pointer_y = y;
+  ws->pointer_in = true;
+  auto path = path_at(*ws, x, y);
+  update_hover(*ws, path);
+  if (!(ws = find(w))) return;
+  backend::set_cursor(*ws, cursor_at(path.empty() ? 0 : path.back()));
+  ElementId target = path.empty() ? 0 : path.back();
+  ElementId to = 0;
+  if (ws->pressed && element(ws->pressed) && element(ws->pressed)->motion)
+    to = ws->pressed;
+  else if (!ws->pressed)
+    to = deepest_with(path, [](const Element& e) { return bool(e.motion); });
+  if (to) {
+    auto fn = element(to)->motion;
+    auto ev = make_event(*ws, x, y, target);
+    guarded([&] { fn(ev); });
+  }
+}
+
+void pointer_left(WindowId w) {
+  WindowState* ws = find(w);
+  if (!ws) return;
+  ws->pointer_in = false;
+  if (ws->pressed) return;  // the pressed element keeps the pointer
+  update_hover(*ws, {});
+}
+
+void pointer_pressed(WindowId w, int x, int y) {
+  WindowState* ws = find(w);
+  if (!ws || !accepts_input(w)) return;
+  if (!ws->pointer_in || ws->pointer_x != x || ws->pointer_y != y) pointer_moved(w, x, y);
+  if (!(ws = find(w))) return;
+  auto path = path_at(*ws, x, y);
+  ElementId target = path.empty() ? 0 : path.back();
+  ElementId press_to = deepest_with(path, [](const Element& e) { return !e.press.empty(); });
+  ElementId click_to = deepest_with(path, [](const Element& e) {
+    return bool(e.click) || (e.role == Role::CheckBox);
+  });
+  ElementId entry = deepest_with(path, [](const Element& e) { return e.role == Role::Entry; });
+  if (entry && !backend::native_entries()) focus_element(entry);
+  ws->pressed = press_to ? press_to : (click_to ? click_to : target);
+  ws->press_target = click_to;
+  backend::capture_pointer(*ws, true);
+  if (press_to) {
+    auto ev = make_event(*ws, x, y, target);
+    for (auto fn : std::vector(element(press_to)->press)) guarded([&] { fn(ev); });
+  }
+}
+
+void pointer_released(WindowId w, int x, int y) {
+  WindowState* ws = find(w);
+  if (!ws) return;
+  ElementId pressed = ws->pressed;
+  ElementId click_to = ws->press_target;
+  ws->pressed = 0;
+  ws->press_target = 0;
+  backend::capture_pointer(*ws, false);
+  if (!accepts_input(w)) return;
+  auto path = path_at(*ws, x, y);
+  ElementId target = path.empty() ? 0 : path.back();
+  ElementId release_to = 0;
+  if (pressed && element(pressed) && element(pressed)->release)
+    release_to = pressed;
+  else
+    release_to = deepest_with(path, [](const Element& e) { return bool(e.release); });
+  if (release_to) {
+    auto fn = element(release_to)->release;
+    auto ev = make_event(*ws, x, y, target);
+    guarded([&] { fn(ev); });
+  }
+  if (click_to && in_path(path, click_to)) {
+    Element* el = element(click_to);
+    if (el && el->enabled) {
+      if (el->role == Role::CheckBox) set_checked(click_to, !el->checked), el = element(click_to);
+      if (el && el->role == Role::CheckBox && el->toggle) {
+        auto fn = el->toggle;
+        bool now = el->checked;
+        guarded([&] { fn(now); });
+      } else if (el && el->click) {
+        auto fn = el->click;
+        guarded(fn);
+      }
+    }
+  }
+  if ((ws = find(w)) && ws->pointer_in) pointer_moved(w, x, y);
+  else if (ws) update_hover(*ws, {});
+}
+
+void wheel_turned(WindowId w, int x, int y, int notches) {
+  WindowState* ws = find(w);
+  if (!ws || !accepts_input(w)) return;
+  auto path = path_at(*ws, x, y);
+  ElementId target = path.empty() ? 0 : path.back();
+  ElementId to = deepest_with(path, [](const Element& e) { return bool(e.wheel) || e.role == Role::ScrollArea; });
+  if (!to) return;
+  Element* el = element(to);
+  if (el->wheel) {
+    auto fn = el->wheel;
+    auto ev = make_event(*ws, x, y, target);
+    ev.wheel = notches;
+    guarded([&] { fn(ev); });
+  } else {
+    scroll_to(to, el->scroll - notches * 40);
+  }
+}
+
+void entry_text_changed(ElementId e, const std::string& t) {
+  Element* el = element(e);
+  if (!el || el->text == t) return;
+  el->text = t;
+  el->caret = t.size();
+  invalidate(e);
+  if (el->change) {
+    auto fn = el->change;
+    guarded([&] { fn(t); });
+  }
+}
+
 void window_gone(WindowId w) {
   auto it = state().windows.find(w);
   if (it == state().windows.end()) return;
   auto owned = std::move(it->second);
   state().windows.erase(it);
+  elements::forget_window(*owned);
   if (owned->destroyed_handler) guarded(owned->destroyed_handler);
 }
 
@@ -119,6 +452,7 @@ Colour parse_colour(const std::string& text) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
   };
+  if (text.empty() || text == "none") return NO_COLOUR;
   if (text.size() == 7 && text[0] == '#') {
     int v[6];
     for (int i = 0; i < 6; ++i)
@@ -135,6 +469,7 @@ Colour parse_colour(const std::string& text) {
 }
 
 std::string colour_text(Colour c) {
+  if (c.transparent()) return "";
   char buf[8];
   std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c.r, c.g, c.b);
   return buf;
@@ -152,6 +487,7 @@ WindowId create_window(const WindowOptions& options) {
   }
   core::WindowState& ref = *ws;
   state().windows[ws->id] = std::move(ws);
+  elements::make_root(ref);
   backend::create(ref);
   return ref.id;
 }
@@ -160,6 +496,7 @@ bool window_exists(WindowId w) { return core::find(w) != nullptr; }
 
 void show(WindowId w) {
   if (auto* ws = core::find(w); ws && !ws->shown) {
+    core::ensure_layout(*ws);
     ws->shown = true;
     backend::apply_visibility(*ws);
   }
@@ -168,8 +505,8 @@ void show(WindowId w) {
 void withdraw(WindowId w) {
   if (auto* ws = core::find(w); ws && ws->shown) {
     ws->shown = false;
-    ws->focused = false;
     backend::apply_visibility(*ws);
+    core::window_focus_changed(w, false);
   }
 }
 
@@ -179,14 +516,21 @@ void raise(WindowId w) {
 
 void focus(WindowId w) {
   if (auto* ws = core::find(w)) {
-    for (auto& [id, other] : state().windows) other->focused = false;
-    ws->focused = true;
+    for (auto& [id, other] : state().windows)
+      if (id != w) core::window_focus_changed(id, false);
     backend::focus(*ws);
+    core::window_focus_changed(w, true);
   }
+}
+
+bool has_focus(WindowId w) {
+  auto* ws = core::find(w);
+  return ws && ws->focused;
 }
 
 void destroy(WindowId w) {
   if (auto* ws = core::find(w)) {
+    elements::release_natives(*ws);
     backend::destroy(*ws);
     core::window_gone(w);
   }
@@ -212,6 +556,7 @@ std::string title(WindowId w) {
 void set_background(WindowId w, const std::string& colour) {
   if (auto* ws = core::find(w)) {
     ws->options.background = colour;
+    if (auto* r = core::element(ws->root)) r->fill = parse_colour(colour);
     backend::apply_style(*ws);
   }
 }
@@ -242,6 +587,7 @@ void set_fullscreen(WindowId w, bool fullscreen) {
       ws->options.width = sw;
       ws->options.height = sh;
     }
+    ws->layout_dirty = true;
     backend::apply_geometry(*ws);
   }
 }
@@ -249,10 +595,21 @@ void set_fullscreen(WindowId w, bool fullscreen) {
 void move_resize(WindowId w, int x, int y, int width, int height) {
   if (auto* ws = core::find(w)) {
     ws->options.fullscreen = false;
+    ws->options.fit_content = false;
     ws->options.x = x;
     ws->options.y = y;
     ws->options.width = width;
     ws->options.height = height;
+    ws->layout_dirty = true;
+    backend::apply_geometry(*ws);
+  }
+}
+
+void move(WindowId w, int x, int y) {
+  if (auto* ws = core::find(w)) {
+    core::ensure_layout(*ws);
+    ws->options.x = x;
+    ws->options.y = y;
     backend::apply_geometry(*ws);
   }
 }
@@ -260,12 +617,21 @@ void move_resize(WindowId w, int x, int y, int width, int height) {
 Rect geometry(WindowId w) {
   auto* ws = core::find(w);
   if (!ws) return {};
+  core::ensure_layout(*ws);
   return {ws->options.x, ws->options.y, ws->options.width, ws->options.height};
+}
+
+void update_layout(WindowId w) {
+  if (auto* ws = core::find(w)) core::ensure_layout(*ws);
 }
 
 intptr_t native_id(WindowId w) {
   auto* ws = core::find(w);
   return ws ? backend::native_id(*ws) : 0;
+}
+
+void set_modal(WindowId w, bool modal) {
+  if (auto* ws = core::find(w)) ws->modal = modal;
 }
 
 void on_key(WindowId w, std::function<bool(const KeyEvent&)> handler) {
@@ -280,7 +646,13 @@ void on_destroyed(WindowId w, std::function<void()> handler) {
   if (auto* ws = core::find(w)) ws->destroyed_handler = std::move(handler);
 }
 
+void on_window_focus(WindowId w, std::function<void(bool)> handler) {
+  if (auto* ws = core::find(w)) ws->focus_handler = std::move(handler);
+}
+
 std::pair<int, int> screen_size() { return backend::screen_size(); }
+
+std::pair<int, int> pointer_position() { return backend::pointer_position(); }
 
 TimerId after(int ms, std::function<void()> fn) {
   TimerId id = state().next_timer++;
@@ -307,11 +679,15 @@ void reset() {
   std::vector<WindowId> ids;
   for (auto& [id, w] : state().windows) ids.push_back(id);
   for (WindowId id : ids)
-    if (auto* ws = core::find(id)) backend::destroy(*ws);
+    if (auto* ws = core::find(id)) {
+      elements::release_natives(*ws);
+      backend::destroy(*ws);
+    }
   state().windows.clear();
   state().timers.clear();
   state().due_of.clear();
   state().failure_hook = nullptr;
+  elements::reset();
   backend::reset();
 }
 

@@ -1,7 +1,10 @@
-// The headless backend: no pixels, virtual time through the simulated clock.
+// The headless backend: no pixels, virtual time through the simulated clock,
+// deterministic text metrics, and drawing calls recorded for the tests.
+#include <cmath>
 #include <cstdio>
 
 #include "toolkit/core.h"
+#include "toolkit/elements.h"
 #include "toolkit/headless/headless.h"
 #include "winlayer/sim/sim.h"
 #include "winlayer/winlayer.h"
@@ -12,16 +15,45 @@ namespace {
 struct Headless {
   int screen_width = 1280, screen_height = 800;
   int64_t loop_limit_ms = 24LL * 3600 * 1000;
+  int pointer_x = 0, pointer_y = 0;
+  std::vector<std::string> families{"Segoe UI", "Tahoma"};
+  std::map<WindowId, Cursor> cursors;
+  std::map<WindowId, std::vector<Rect>> repaints;
 };
 Headless& hl() {
   static Headless h;
   return h;
 }
+
+size_t codepoints(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+core::Element* centre_of(ElementId e, int& x, int& y) {
+  core::Element* el = core::element(e);
+  if (!el) return nullptr;
+  Rect r = element_rect(e);
+  x = r.x + r.width / 2;
+  y = r.y + r.height / 2;
+  return el;
+}
 }  // namespace
 
 namespace backend {
+
+struct Surface {
+  std::vector<headless::DrawOp> ops;
+  ElementId current = 0;
+};
+
 void create(core::WindowState&) {}
-void destroy(core::WindowState&) {}
+void destroy(core::WindowState& w) {
+  hl().cursors.erase(w.id);
+  hl().repaints.erase(w.id);
+}
 void apply_visibility(core::WindowState&) {}
 void apply_geometry(core::WindowState&) {}
 void apply_style(core::WindowState&) {}
@@ -29,6 +61,7 @@ void raise(core::WindowState&) {}
 void focus(core::WindowState&) {}
 intptr_t native_id(const core::WindowState& w) { return static_cast<intptr_t>(0x10000 + w.id * 4); }
 std::pair<int, int> screen_size() { return {hl().screen_width, hl().screen_height}; }
+std::pair<int, int> pointer_position() { return {hl().pointer_x, hl().pointer_y}; }
 void timers_changed() {}
 
 void run_loop(WindowId main_window) {
@@ -36,7 +69,7 @@ void run_loop(WindowId main_window) {
   while (core::find(main_window)) {
     int64_t due = core::next_timer_due();
     if (due < 0) {
-      std::fputs("headless loop: nothing left to run and the main window still exists\n", stderr);
+      std::fputs("headless loop: nothing left to run and the window still exists\n", stderr);
       return;
     }
     if (due - start > hl().loop_limit_ms) {
@@ -50,6 +83,84 @@ void run_loop(WindowId main_window) {
 }
 
 void reset() { hl() = Headless{}; }
+
+void invalidate(core::WindowState& w, const Rect& r) { hl().repaints[w.id].push_back(r); }
+void capture_pointer(core::WindowState&, bool) {}
+void set_cursor(core::WindowState& w, Cursor c) { hl().cursors[w.id] = c; }
+
+bool native_entries() { return false; }
+void entry_created(core::WindowState&, core::Element&) {}
+void entry_sync(core::WindowState&, core::Element&) {}
+void entry_set_text(core::Element&) {}
+void entry_focus(core::Element&) {}
+void entry_destroyed(core::Element&) {}
+
+float text_width(const Font& f, const std::string& t) {
+  return float(codepoints(t)) * std::round(font_pixels(f)) * (f.bold ? 0.55f : 0.5f);
+}
+float line_height(const Font& f) { return std::round(font_pixels(f)) * 1.3f; }
+std::vector<std::string> font_families() { return hl().families; }
+
+namespace {
+headless::DrawOp& record(Surface& s, headless::Op op, const core::RectF& r, Colour c) {
+  headless::DrawOp d;
+  d.op = op;
+  d.element = s.current;
+  d.x = r.x, d.y = r.y, d.width = r.width, d.height = r.height;
+  d.colour = c;
+  s.ops.push_back(std::move(d));
+  return s.ops.back();
+}
+std::vector<std::pair<float, float>> pairs(const std::vector<core::PointF>& pts) {
+  std::vector<std::pair<float, float>> out;
+  for (auto& p : pts) out.push_back({p.x, p.y});
+  return out;
+}
+}  // namespace
+
+void begin_element(Surface& s, ElementId e) { s.current = e; }
+void fill_rect(Surface& s, const core::RectF& r, Colour c) { record(s, headless::Op::Rect, r, c); }
+void fill_rounded_rect(Surface& s, const core::RectF& r, float radius, Colour c) {
+  record(s, headless::Op::RoundedRect, r, c).radius = radius;
+}
+void outline_rounded_rect(Surface& s, const core::RectF& r, float radius, Colour c, float width) {
+  auto& d = record(s, headless::Op::RoundedOutline, r, c);
+  d.radius = radius;
+  d.line_width = width;
+}
+void fill_ellipse(Surface& s, const core::RectF& r, Colour c) { record(s, headless::Op::Ellipse, r, c); }
+void outline_ellipse(Surface& s, const core::RectF& r, Colour c, float width) {
+  record(s, headless::Op::EllipseOutline, r, c).line_width = width;
+}
+void fill_pie(Surface& s, const core::RectF& r, float start, float extent, Colour c) {
+  auto& d = record(s, headless::Op::Pie, r, c);
+  d.start = start;
+  d.extent = extent;
+}
+void outline_arc(Surface& s, const core::RectF& r, float start, float extent, Colour c, float width) {
+  auto& d = record(s, headless::Op::Arc, r, c);
+  d.start = start;
+  d.extent = extent;
+  d.line_width = width;
+}
+void fill_polygon(Surface& s, const std::vector<core::PointF>& points, Colour c) {
+  record(s, headless::Op::Polygon, {}, c).points = pairs(points);
+}
+void polyline(Surface& s, const std::vector<core::PointF>& points, Colour c, float width, bool closed) {
+  auto& d = record(s, headless::Op::Line, {}, c);
+  d.points = pairs(points);
+  if (closed && !points.empty()) d.points.push_back({points[0].x, points[0].y});
+  d.line_width = width;
+}
+void text(Surface& s, float x, float y, const std::string& t, const Font& f, Colour c) {
+  auto& d = record(s, headless::Op::Text, {x, y, backend::text_width(f, t), backend::line_height(f)}, c);
+  d.text = t;
+  d.font = f;
+}
+void image(Surface& s, const core::RectF& r, const Image&) { record(s, headless::Op::Image, r, {}); }
+void push_clip(Surface&, const core::RectF&) {}
+void pop_clip(Surface&) {}
+
 }  // namespace backend
 
 namespace headless {
@@ -69,19 +180,84 @@ void advance(int64_t ms) {
 
 void run_pending() { core::run_due_timers(); }
 
+void set_loop_limit_ms(int64_t ms) { hl().loop_limit_ms = ms; }
+
+size_t pending_timers() { return core::timer_count(); }
+
 void press_key(WindowId w, const KeyEvent& e) {
   auto* ws = core::find(w);
   if (ws && ws->shown) core::key_pressed(w, e);
 }
 
+void press_key(WindowId w, Key key) {
+  KeyEvent e;
+  e.key = key;
+  press_key(w, e);
+}
+
+void type_text(WindowId w, const std::string& t) {
+  for (size_t i = 0; i < t.size();) {
+    size_t n = 1;
+    while (i + n < t.size() && (static_cast<unsigned char>(t[i + n]) & 0xC0) == 0x80) ++n;
+    KeyEvent e;
+    e.key = Key::Text;
+    e.text = t.substr(i, n);
+    press_key(w, e);
+    i += n;
+  }
+}
+
 void request_close(WindowId w) { core::close_requested(w); }
+
+void move_pointer(WindowId w, int x, int y) {
+  auto* ws = core::find(w);
+  if (!ws) return;
+  hl().pointer_x = ws->options.x + x;
+  hl().pointer_y = ws->options.y + y;
+  core::pointer_moved(w, x, y);
+}
+
+void pointer_out(WindowId w) { core::pointer_left(w); }
+
+void press(WindowId w, int x, int y) {
+  move_pointer(w, x, y);
+  core::pointer_pressed(w, x, y);
+}
+
+void release(WindowId w, int x, int y) {
+  if (auto* ws = core::find(w)) {
+    hl().pointer_x = ws->options.x + x;
+    hl().pointer_y = ws->options.y + y;
+  }
+  core::pointer_released(w, x, y);
+}
+
+void click(WindowId w, int x, int y) {
+  press(w, x, y);
+  release(w, x, y);
+}
+
+void wheel(WindowId w, int x, int y, int notches) {
+  move_pointer(w, x, y);
+  core::wheel_turned(w, x, y, notches);
+}
+
+void hover(ElementId e) {
+  int x = 0, y = 0;
+  if (core::Element* el = centre_of(e, x, y)) move_pointer(el->window, x, y);
+}
+
+void click(ElementId e) {
+  int x = 0, y = 0;
+  if (core::Element* el = centre_of(e, x, y)) click(el->window, x, y);
+}
 
 void set_screen_size(int width, int height) {
   hl().screen_width = width;
   hl().screen_height = height;
 }
 
-void set_loop_limit_ms(int64_t ms) { hl().loop_limit_ms = ms; }
+void set_font_families(const std::vector<std::string>& families) { hl().families = families; }
 
 std::vector<WindowId> all_windows() {
   std::vector<WindowId> ids;
@@ -95,8 +271,56 @@ WindowId focused_window() {
   return 0;
 }
 
-size_t pending_timers() {
-  return core::timer_count();
+std::vector<ElementId> find_all(WindowId w, Role r) {
+  std::vector<ElementId> out;
+  auto* ws = core::find(w);
+  if (!ws) return out;
+  core::ensure_layout(*ws);
+  std::function<void(ElementId)> walk = [&](ElementId id) {
+    core::Element* el = core::element(id);
+    if (!el || !elements::displayed(*el)) return;
+    if (el->role == r) out.push_back(id);
+    for (ElementId c : el->children) walk(c);
+  };
+  walk(ws->root);
+  return out;
+}
+
+ElementId find_by_text(WindowId w, const std::string& t) {
+  auto* ws = core::find(w);
+  if (!ws) return 0;
+  ElementId found = 0;
+  std::function<void(ElementId)> walk = [&](ElementId id) {
+    core::Element* el = core::element(id);
+    if (found || !el || !elements::displayed(*el)) return;
+    if (el->role != Role::Root && el->text == t) {
+      found = id;
+      return;
+    }
+    for (ElementId c : el->children) walk(c);
+  };
+  walk(ws->root);
+  return found;
+}
+
+Cursor cursor(WindowId w) {
+  auto it = hl().cursors.find(w);
+  return it == hl().cursors.end() ? Cursor::Arrow : it->second;
+}
+
+std::vector<DrawOp> paint_window(WindowId w) {
+  auto* ws = core::find(w);
+  if (!ws) return {};
+  core::ensure_layout(*ws);
+  hl().repaints.erase(w);
+  backend::Surface s;
+  core::paint(*ws, s, {0, 0, ws->options.width, ws->options.height});
+  return std::move(s.ops);
+}
+
+std::vector<Rect> pending_repaints(WindowId w) {
+  auto it = hl().repaints.find(w);
+  return it == hl().repaints.end() ? std::vector<Rect>{} : it->second;
 }
 
 }  // namespace headless

@@ -1,27 +1,78 @@
-// The win32 backend: one HWND per top-level window, timers on the message loop.
+// The win32 backend: one HWND per top-level window hosting a tree of windowless
+// elements, painted double-buffered with GDI+; entries are native EDIT controls;
+// timers on the message loop.
 #include <windows.h>
+// gdiplus.h needs objidl.h, which WIN32_LEAN_AND_MEAN leaves out.
+#include <objidl.h>
+#include <gdiplus.h>
+#include <windowsx.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
 
 #include "toolkit/core.h"
+#include "toolkit/elements.h"
 #include "winlayer/win32/wide.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden::tk {
+
+namespace gp = Gdiplus;
+
+namespace backend {
+struct Surface {
+  gp::Graphics* g = nullptr;
+  std::vector<std::unique_ptr<gp::Region>> saved;
+};
+}  // namespace backend
 
 namespace {
 
 constexpr wchar_t WINDOW_CLASS[] = L"HushdenWindow";
 constexpr wchar_t TIMER_CLASS[] = L"HushdenTimerWindow";
 constexpr UINT_PTR LOOP_TIMER = 1;
+constexpr UINT EM_SETCUEBANNER_MESSAGE = 0x1501;
 
 struct Host {
   HWND hwnd = nullptr;
   HBRUSH brush = nullptr;
   WindowId id = 0;
+  HDC buffer_dc = nullptr;
+  HBITMAP buffer = nullptr;
+  HGDIOBJ buffer_old = nullptr;
+  int buffer_w = 0, buffer_h = 0;
+  HCURSOR cursor = nullptr;
+  bool tracking = false;
+};
+
+struct EntryHost {
+  HWND edit = nullptr;
+  WNDPROC old_proc = nullptr;
+  HBRUSH brush = nullptr;
+  Colour brush_colour;
+  HFONT font = nullptr;
+  Font font_key;
+  bool masked = false;
+  bool shown = false;
+  bool enabled = true;
+  Rect placed;
+  std::string placeholder;
 };
 
 struct Win32State {
   HWND timer_window = nullptr;
   bool classes_registered = false;
+  ULONG_PTR gdiplus_token = 0;
+  bool gdiplus_started = false;
+  std::map<std::tuple<std::string, int, bool>, std::unique_ptr<gp::Font>> fonts;
+  std::map<std::string, std::unique_ptr<gp::FontFamily>> families;
+  std::vector<std::string> installed;
+  bool installed_read = false;
+  std::unique_ptr<gp::Bitmap> measure_bitmap;
+  std::unique_ptr<gp::Graphics> measure;
+  wchar_t pending_high_surrogate = 0;
 };
 
 Win32State& w32() {
@@ -30,6 +81,118 @@ Win32State& w32() {
 }
 
 Host* host_of(core::WindowState& w) { return static_cast<Host*>(w.host); }
+EntryHost* entry_of(core::Element& e) { return static_cast<EntryHost*>(e.native); }
+
+void start_gdiplus() {
+  if (w32().gdiplus_started) return;
+  gp::GdiplusStartupInput input;
+  if (gp::GdiplusStartup(&w32().gdiplus_token, &input, nullptr) == gp::Ok) w32().gdiplus_started = true;
+}
+
+gp::Color gcolour(Colour c) { return gp::Color(c.a, c.r, c.g, c.b); }
+COLORREF cref(Colour c) { return RGB(c.r, c.g, c.b); }
+
+// ---- fonts: a family that fails to load is never used ----------------------------------
+
+const std::vector<std::string>& installed_families() {
+  Win32State& s = w32();
+  if (!s.installed_read) {
+    s.installed_read = true;
+    start_gdiplus();
+    gp::InstalledFontCollection collection;
+    int count = collection.GetFamilyCount();
+    if (count > 0) {
+      std::vector<gp::FontFamily> list(static_cast<size_t>(count));
+      int found = 0;
+      collection.GetFamilies(count, list.data(), &found);
+      for (int i = 0; i < found; ++i) {
+        if (list[i].GetLastStatus() != gp::Ok) continue;
+        wchar_t name[LF_FACESIZE] = {};
+        if (list[i].GetFamilyName(name) == gp::Ok && name[0]) s.installed.push_back(narrow(name));
+      }
+    }
+  }
+  return s.installed;
+}
+
+gp::FontFamily* loaded_family(const std::string& name) {
+  auto& cache = w32().families;
+  auto it = cache.find(name);
+  if (it != cache.end()) return it->second.get();
+  auto family = std::make_unique<gp::FontFamily>(widen(name).c_str());
+  gp::FontFamily* result = nullptr;
+  if (family->GetLastStatus() == gp::Ok && family->IsAvailable()) result = family.get();
+  cache[name] = result ? std::move(family) : nullptr;
+  return result;
+}
+
+// The family asked for, else a look-alike that is installed, else any installed one.
+gp::FontFamily* resolve_family(const std::string& wanted) {
+  for (const std::string& name : {wanted, std::string("Segoe UI"), std::string("Tahoma"),
+                                  std::string("Liberation Sans"), std::string("DejaVu Sans"), std::string("Arial"),
+                                  std::string("Microsoft Sans Serif")})
+    if (gp::FontFamily* f = loaded_family(name)) return f;
+  for (const std::string& name : installed_families())
+    if (gp::FontFamily* f = loaded_family(name)) return f;
+  return nullptr;
+}
+
+gp::Font* gdi_font(const Font& f) {
+  start_gdiplus();
+  auto key = std::make_tuple(f.family, f.size, f.bold);
+  auto& cache = w32().fonts;
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second.get();
+  gp::Font* result = nullptr;
+  if (gp::FontFamily* family = resolve_family(f.family)) {
+    auto font = std::make_unique<gp::Font>(family, font_pixels(f), f.bold ? gp::FontStyleBold : gp::FontStyleRegular,
+                                           gp::UnitPixel);
+    if (font->GetLastStatus() == gp::Ok) {
+      result = font.get();
+      cache[key] = std::move(font);
+    }
+  }
+  if (!result) cache[key] = nullptr;
+  return result;
+}
+
+std::wstring family_name(const Font& f) {
+  if (gp::FontFamily* family = resolve_family(f.family)) {
+    wchar_t name[LF_FACESIZE] = {};
+    if (family->GetFamilyName(name) == gp::Ok) return name;
+  }
+  return L"Tahoma";
+}
+
+const gp::StringFormat* text_format() {
+  static gp::StringFormat* format = [] {
+    auto* f = gp::StringFormat::GenericTypographic()->Clone();
+    f->SetFormatFlags(f->GetFormatFlags() | gp::StringFormatFlagsMeasureTrailingSpaces |
+                      gp::StringFormatFlagsNoWrap);
+    return f;
+  }();
+  return format;
+}
+
+void set_quality(gp::Graphics& g) {
+  g.SetSmoothingMode(gp::SmoothingModeAntiAlias);
+  g.SetPixelOffsetMode(gp::PixelOffsetModeHalf);
+  g.SetTextRenderingHint(gp::TextRenderingHintAntiAliasGridFit);
+  g.SetInterpolationMode(gp::InterpolationModeHighQualityBicubic);
+}
+
+gp::Graphics* measurer() {
+  Win32State& s = w32();
+  if (!s.measure) {
+    start_gdiplus();
+    s.measure_bitmap = std::make_unique<gp::Bitmap>(1, 1, PixelFormat32bppARGB);
+    s.measure.reset(gp::Graphics::FromImage(s.measure_bitmap.get()));
+    set_quality(*s.measure);
+  }
+  return s.measure.get();
+}
+
+// ---- keys ------------------------------------------------------------------------------
 
 Key translate_key(WPARAM vk) {
   switch (vk) {
@@ -42,38 +205,240 @@ Key translate_key(WPARAM vk) {
     case VK_DOWN: return Key::Down;
     case VK_BACK: return Key::Backspace;
     case VK_DELETE: return Key::Delete;
+    case VK_HOME: return Key::Home;
+    case VK_END: return Key::End;
     case VK_F4: return Key::F4;
     default: return Key::Other;
   }
 }
 
-LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+KeyEvent key_event(UINT msg, WPARAM wp) {
+  KeyEvent e;
+  e.key = translate_key(wp);
+  e.alt = (GetKeyState(VK_MENU) & 0x8000) != 0 || msg == WM_SYSKEYDOWN;
+  e.ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  e.shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  return e;
+}
+
+// A typed character as text; a surrogate pair arrives in two messages.
+bool char_event(WPARAM wp, KeyEvent& e) {
+  wchar_t c = static_cast<wchar_t>(wp);
+  if (c >= 0xD800 && c <= 0xDBFF) {
+    w32().pending_high_surrogate = c;
+    return false;
+  }
+  std::wstring text;
+  if (c >= 0xDC00 && c <= 0xDFFF) {
+    if (!w32().pending_high_surrogate) return false;
+    text = {w32().pending_high_surrogate, c};
+  } else {
+    if (c < 0x20 || c == 0x7F) return false;
+    text = {c};
+  }
+  w32().pending_high_surrogate = 0;
+  e.key = Key::Text;
+  e.text = narrow(text);
+  return true;
+}
+
+// ---- the back buffer -----------------------------------------------------------------------
+
+void drop_buffer(Host& h) {
+  if (h.buffer_dc) {
+    SelectObject(h.buffer_dc, h.buffer_old);
+    DeleteDC(h.buffer_dc);
+  }
+  if (h.buffer) DeleteObject(h.buffer);
+  h.buffer_dc = nullptr;
+  h.buffer = nullptr;
+  h.buffer_w = h.buffer_h = 0;
+}
+
+bool ensure_buffer(Host& h, HDC like, int w, int hgt) {
+  if (h.buffer_dc && h.buffer_w >= w && h.buffer_h >= hgt) return true;
+  drop_buffer(h);
+  h.buffer_dc = CreateCompatibleDC(like);
+  h.buffer = CreateCompatibleBitmap(like, w, hgt);
+  if (!h.buffer_dc || !h.buffer) {
+    drop_buffer(h);
+    return false;
+  }
+  h.buffer_old = SelectObject(h.buffer_dc, h.buffer);
+  h.buffer_w = w;
+  h.buffer_h = hgt;
+  return true;
+}
+
+void paint_window(HWND hwnd, core::WindowState& ws) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  Host* h = host_of(ws);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  if (h && hdc && client.right > 0 && client.bottom > 0 && ensure_buffer(*h, hdc, client.right, client.bottom)) {
+    {
+      gp::Graphics g(h->buffer_dc);
+      set_quality(g);
+      Rect clip{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+                ps.rcPaint.bottom - ps.rcPaint.top};
+      g.SetClip(gp::Rect(clip.x, clip.y, clip.width, clip.height));
+      backend::Surface s;
+      s.g = &g;
+      core::paint(ws, s, clip);
+    }
+    BitBlt(hdc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+           ps.rcPaint.bottom - ps.rcPaint.top, h->buffer_dc, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+  }
+  EndPaint(hwnd, &ps);
+}
+
+core::WindowState* state_of(HWND hwnd) {
   auto id = static_cast<WindowId>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  core::WindowState* ws = id ? core::find(id) : nullptr;
+  return id ? core::find(id) : nullptr;
+}
+
+// Whether the pointer is still over the window or one of its own child controls.
+bool pointer_still_over(HWND hwnd) {
+  POINT p;
+  if (!GetCursorPos(&p)) return false;
+  HWND under = WindowFromPoint(p);
+  return under && (under == hwnd || IsChild(hwnd, under));
+}
+
+void track_leave(HWND hwnd) {
+  TRACKMOUSEEVENT t{};
+  t.cbSize = sizeof t;
+  t.dwFlags = TME_LEAVE;
+  t.hwndTrack = hwnd;
+  TrackMouseEvent(&t);
+}
+
+LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  core::WindowState* ws = state_of(hwnd);
+  const WindowId id = ws ? ws->id : 0;
   switch (msg) {
     case WM_NCHITTEST:
       return HTCLIENT;
     case WM_ERASEBKGND: {
       RECT r;
       GetClientRect(hwnd, &r);
-      if (ws && host_of(*ws)->brush) FillRect(reinterpret_cast<HDC>(wp), &r, host_of(*ws)->brush);
+      if (ws && host_of(*ws) && host_of(*ws)->brush) FillRect(reinterpret_cast<HDC>(wp), &r, host_of(*ws)->brush);
       return 1;
     }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(hwnd, &ps);
-      EndPaint(hwnd, &ps);
+    case WM_PAINT:
+      if (ws) {
+        paint_window(hwnd, *ws);
+      } else {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+      }
       return 0;
-    }
+    case WM_SIZE:
+      if (ws) {
+        int w = LOWORD(lp), h = HIWORD(lp);
+        if (w != ws->options.width || h != ws->options.height) {
+          if (!ws->options.fit_content) {
+            ws->options.width = w;
+            ws->options.height = h;
+          }
+          ws->layout_dirty = true;
+        }
+        InvalidateRect(hwnd, nullptr, FALSE);
+      }
+      break;
+    case WM_MOVE:
+      if (ws) {
+        RECT r;
+        if (GetWindowRect(hwnd, &r)) ws->options.x = r.left, ws->options.y = r.top;
+      }
+      break;
+    case WM_SETCURSOR:
+      if (ws && LOWORD(lp) == HTCLIENT && host_of(*ws) && host_of(*ws)->cursor) {
+        SetCursor(host_of(*ws)->cursor);
+        return TRUE;
+      }
+      break;
+    case WM_MOUSEMOVE:
+      if (ws) {
+        if (!host_of(*ws)->tracking) {
+          track_leave(hwnd);
+          host_of(*ws)->tracking = true;
+        }
+        core::pointer_moved(id, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        return 0;
+      }
+      break;
+    case WM_MOUSELEAVE:
+      if (ws) {
+        host_of(*ws)->tracking = false;
+        if (!pointer_still_over(hwnd)) core::pointer_left(id);
+        return 0;
+      }
+      break;
+    case WM_LBUTTONDOWN:
+      if (ws) {
+        core::pointer_pressed(id, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        return 0;
+      }
+      break;
+    case WM_LBUTTONUP:
+      if (ws) {
+        core::pointer_released(id, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        return 0;
+      }
+      break;
+    case WM_MOUSEWHEEL:
+      if (ws) {
+        POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        ScreenToClient(hwnd, &p);
+        core::wheel_turned(id, p.x, p.y, GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA);
+        return 0;
+      }
+      break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       if (ws) {
+        core::key_pressed(id, key_event(msg, wp));
+        return 0;
+      }
+      break;
+    case WM_CHAR:
+      if (ws) {
         KeyEvent e;
-        e.key = translate_key(wp);
-        e.alt = (GetKeyState(VK_MENU) & 0x8000) != 0 || msg == WM_SYSKEYDOWN;
-        e.ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-        e.shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-        core::key_pressed(id, e);
+        if (char_event(wp, e)) core::key_pressed(id, e);
+        return 0;
+      }
+      break;
+    case WM_ACTIVATE:
+      if (ws) core::window_focus_changed(id, LOWORD(wp) != WA_INACTIVE);
+      break;
+    case WM_CTLCOLOREDIT: {
+      auto eid = static_cast<ElementId>(GetWindowLongPtrW(reinterpret_cast<HWND>(lp), GWLP_USERDATA));
+      core::Element* el = core::element(eid);
+      EntryHost* eh = el ? entry_of(*el) : nullptr;
+      if (!eh) break;
+      HDC dc = reinterpret_cast<HDC>(wp);
+      Colour bg = el->fill.transparent() ? background(el->window) : el->fill;
+      SetTextColor(dc, cref(el->fg));
+      SetBkColor(dc, cref(bg));
+      if (!eh->brush || eh->brush_colour != bg) {
+        if (eh->brush) DeleteObject(eh->brush);
+        eh->brush = CreateSolidBrush(cref(bg));
+        eh->brush_colour = bg;
+      }
+      return reinterpret_cast<LRESULT>(eh->brush);
+    }
+    case WM_COMMAND:
+      if (HIWORD(wp) == EN_CHANGE && lp) {
+        HWND edit = reinterpret_cast<HWND>(lp);
+        auto eid = static_cast<ElementId>(GetWindowLongPtrW(edit, GWLP_USERDATA));
+        int n = GetWindowTextLengthW(edit);
+        std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+        GetWindowTextW(edit, text.data(), n + 1);
+        text.resize(static_cast<size_t>(n));
+        core::entry_text_changed(eid, narrow(text));
         return 0;
       }
       break;
@@ -87,8 +452,10 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       // Destroyed from outside the toolkit (the toolkit clears the id first).
       if (ws) {
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        elements::release_natives(*ws);
         if (auto* h = host_of(*ws)) {
           if (h->brush) DeleteObject(h->brush);
+          drop_buffer(*h);
           delete h;
           ws->host = nullptr;
         }
@@ -97,6 +464,50 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+// Keys in an entry go through the toolkit first; what nobody takes the control does.
+LRESULT CALLBACK entry_proc(HWND edit, UINT msg, WPARAM wp, LPARAM lp) {
+  auto eid = static_cast<ElementId>(GetWindowLongPtrW(edit, GWLP_USERDATA));
+  core::Element* el = core::element(eid);
+  EntryHost* eh = el ? entry_of(*el) : nullptr;
+  WNDPROC old = eh ? eh->old_proc : nullptr;
+  if (!old) return DefWindowProcW(edit, msg, wp, lp);
+  switch (msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+      KeyEvent e = key_event(msg, wp);
+      if (e.key != Key::Other && core::element_key(eid, e)) return 0;
+      break;
+    }
+    case WM_CHAR: {
+      if (wp == L'\r' || wp == 0x1B || wp == L'\t') return 0;  // no beep for keys handled above
+      KeyEvent e;
+      if (char_event(wp, e) && core::element_key(eid, e)) return 0;
+      break;
+    }
+    case WM_SETFOCUS:
+      if (core::WindowState* ws = core::find(el->window); ws && ws->focus != eid) {
+        LRESULT r = CallWindowProcW(old, edit, msg, wp, lp);
+        focus_element(eid);
+        return r;
+      }
+      break;
+    case WM_MOUSEMOVE: {
+      HWND parent = GetParent(edit);
+      POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      MapWindowPoints(edit, parent, &p, 1);
+      track_leave(edit);
+      if (core::WindowState* ws = core::find(el->window)) core::pointer_moved(ws->id, p.x, p.y);
+      break;
+    }
+    case WM_MOUSELEAVE: {
+      HWND parent = GetParent(edit);
+      if (!pointer_still_over(parent)) core::pointer_left(el->window);
+      break;
+    }
+  }
+  return CallWindowProcW(old, edit, msg, wp, lp);
 }
 
 LRESULT CALLBACK timer_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -137,22 +548,184 @@ HWND timer_window() {
   return w32().timer_window;
 }
 
+HCURSOR cursor_handle(Cursor c) {
+  switch (c) {
+    case Cursor::Hand: return LoadCursorW(nullptr, IDC_HAND);
+    case Cursor::Move: return LoadCursorW(nullptr, IDC_SIZEALL);
+    case Cursor::SizeVertical: return LoadCursorW(nullptr, IDC_SIZENS);
+    case Cursor::IBeam: return LoadCursorW(nullptr, IDC_IBEAM);
+    default: return LoadCursorW(nullptr, IDC_ARROW);
+  }
+}
+
+}  // namespace
+
+// ---- drawing ------------------------------------------------------------------------------
+
+namespace {
+
+gp::RectF grect(const core::RectF& r) { return gp::RectF(r.x, r.y, r.width, r.height); }
+
+// A rounded rectangle's outline path; the corners are clamped to half the sides.
+void rounded_path(gp::GraphicsPath& p, const core::RectF& r, float radius) {
+  float d = 2 * std::min(radius, std::min(r.width, r.height) / 2);
+  if (d <= 0) {
+    p.AddRectangle(grect(r));
+    return;
+  }
+  p.AddArc(r.x, r.y, d, d, 180, 90);
+  p.AddArc(r.x + r.width - d, r.y, d, d, 270, 90);
+  p.AddArc(r.x + r.width - d, r.y + r.height - d, d, d, 0, 90);
+  p.AddArc(r.x, r.y + r.height - d, d, d, 90, 90);
+  p.CloseFigure();
+}
+
+// Strokes are centred on the path: keep an outline inside its box.
+core::RectF inset(const core::RectF& r, float by) { return {r.x + by, r.y + by, r.width - 2 * by, r.height - 2 * by}; }
+
+std::vector<gp::PointF> gpoints(const std::vector<core::PointF>& pts) {
+  std::vector<gp::PointF> out;
+  for (auto& p : pts) out.emplace_back(p.x, p.y);
+  return out;
+}
+
 }  // namespace
 
 namespace backend {
 
+void begin_element(Surface&, ElementId) {}
+
+void fill_rect(Surface& s, const core::RectF& r, Colour c) {
+  gp::SolidBrush b(gcolour(c));
+  s.g->FillRectangle(&b, grect(r));
+}
+
+void fill_rounded_rect(Surface& s, const core::RectF& r, float radius, Colour c) {
+  if (radius <= 0) return fill_rect(s, r, c);
+  gp::GraphicsPath p;
+  rounded_path(p, r, radius);
+  gp::SolidBrush b(gcolour(c));
+  s.g->FillPath(&b, &p);
+}
+
+void outline_rounded_rect(Surface& s, const core::RectF& r, float radius, Colour c, float width) {
+  gp::GraphicsPath p;
+  rounded_path(p, inset(r, width / 2), std::max(0.0f, radius - width / 2));
+  gp::Pen pen(gcolour(c), width);
+  s.g->DrawPath(&pen, &p);
+}
+
+void fill_ellipse(Surface& s, const core::RectF& r, Colour c) {
+  gp::SolidBrush b(gcolour(c));
+  s.g->FillEllipse(&b, grect(r));
+}
+
+void outline_ellipse(Surface& s, const core::RectF& r, Colour c, float width) {
+  gp::Pen pen(gcolour(c), width);
+  s.g->DrawEllipse(&pen, grect(inset(r, width / 2)));
+}
+
+// Angles come counter-clockwise from three o'clock; GDI+ turns clockwise.
+void fill_pie(Surface& s, const core::RectF& r, float start, float extent, Colour c) {
+  gp::SolidBrush b(gcolour(c));
+  s.g->FillPie(&b, grect(r), -start, -extent);
+}
+
+void outline_arc(Surface& s, const core::RectF& r, float start, float extent, Colour c, float width) {
+  gp::Pen pen(gcolour(c), width);
+  s.g->DrawArc(&pen, grect(inset(r, width / 2)), -start, -extent);
+}
+
+void fill_polygon(Surface& s, const std::vector<core::PointF>& points, Colour c) {
+  if (points.size() < 3) return;
+  auto pts = gpoints(points);
+  gp::SolidBrush b(gcolour(c));
+  s.g->FillPolygon(&b, pts.data(), static_cast<INT>(pts.size()));
+}
+
+void polyline(Surface& s, const std::vector<core::PointF>& points, Colour c, float width, bool closed) {
+  if (points.size() < 2) return;
+  auto pts = gpoints(points);
+  gp::Pen pen(gcolour(c), width);
+  if (closed)
+    s.g->DrawPolygon(&pen, pts.data(), static_cast<INT>(pts.size()));
+  else
+    s.g->DrawLines(&pen, pts.data(), static_cast<INT>(pts.size()));
+}
+
+void text(Surface& s, float x, float y, const std::string& t, const Font& f, Colour c) {
+  gp::Font* font = gdi_font(f);
+  if (!font || t.empty()) return;
+  std::wstring w = widen(t);
+  gp::SolidBrush b(gcolour(c));
+  s.g->DrawString(w.c_str(), static_cast<INT>(w.size()), font, gp::PointF(x, y), text_format(), &b);
+}
+
+void image(Surface& s, const core::RectF& r, const Image& img) {
+  if (img.width <= 0 || img.height <= 0) return;
+  gp::Bitmap bmp(img.width, img.height, PixelFormat32bppARGB);
+  gp::BitmapData data;
+  gp::Rect all(0, 0, img.width, img.height);
+  if (bmp.LockBits(&all, gp::ImageLockModeWrite, PixelFormat32bppARGB, &data) != gp::Ok) return;
+  for (int y = 0; y < img.height; ++y) {
+    auto* row = static_cast<uint8_t*>(data.Scan0) + y * data.Stride;
+    const uint8_t* src = img.rgba.data() + size_t(y) * img.width * 4;
+    for (int x = 0; x < img.width; ++x) {
+      row[x * 4 + 0] = src[x * 4 + 2];
+      row[x * 4 + 1] = src[x * 4 + 1];
+      row[x * 4 + 2] = src[x * 4 + 0];
+      row[x * 4 + 3] = src[x * 4 + 3];
+    }
+  }
+  bmp.UnlockBits(&data);
+  s.g->DrawImage(&bmp, grect(r));
+}
+
+void push_clip(Surface& s, const core::RectF& r) {
+  auto saved = std::make_unique<gp::Region>();
+  s.g->GetClip(saved.get());
+  s.saved.push_back(std::move(saved));
+  s.g->IntersectClip(grect(r));
+}
+
+void pop_clip(Surface& s) {
+  if (s.saved.empty()) return;
+  s.g->SetClip(s.saved.back().get());
+  s.saved.pop_back();
+}
+
+float text_width(const Font& f, const std::string& t) {
+  gp::Font* font = gdi_font(f);
+  if (!font || t.empty()) return float(t.size()) * font_pixels(f) * 0.5f;
+  std::wstring w = widen(t);
+  gp::RectF box;
+  measurer()->MeasureString(w.c_str(), static_cast<INT>(w.size()), font, gp::PointF(0, 0), text_format(), &box);
+  return box.Width;
+}
+
+float line_height(const Font& f) {
+  gp::Font* font = gdi_font(f);
+  if (!font) return font_pixels(f) * 1.3f;
+  return font->GetHeight(96.0f);
+}
+
+std::vector<std::string> font_families() { return installed_families(); }
+
+// ---- windows ------------------------------------------------------------------------------
+
 void create(core::WindowState& w) {
   register_classes();
+  start_gdiplus();
   auto* h = new Host;
   h->id = w.id;
+  h->cursor = LoadCursorW(nullptr, IDC_ARROW);
   w.host = h;
   const auto& o = w.options;
-  DWORD style = o.borderless ? WS_POPUP : WS_OVERLAPPEDWINDOW;
-  DWORD ex = o.topmost ? WS_EX_TOPMOST : 0;
-  h->brush = CreateSolidBrush(RGB(parse_colour(o.background).r, parse_colour(o.background).g,
-                                  parse_colour(o.background).b));
-  h->hwnd = CreateWindowExW(ex, WINDOW_CLASS, widen(o.title).c_str(), style, o.x, o.y, o.width, o.height, nullptr,
-                            nullptr, GetModuleHandleW(nullptr), nullptr);
+  DWORD style = (o.borderless ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_CLIPCHILDREN;
+  DWORD ex = (o.topmost ? WS_EX_TOPMOST : 0) | (o.no_activate ? WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW : 0);
+  h->brush = CreateSolidBrush(cref(parse_colour(o.background)));
+  h->hwnd = CreateWindowExW(ex, WINDOW_CLASS, widen(o.title).c_str(), style, o.x, o.y, std::max(1, o.width),
+                            std::max(1, o.height), nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (h->hwnd) SetWindowLongPtrW(h->hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(w.id));
 }
 
@@ -165,18 +738,29 @@ void destroy(core::WindowState& w) {
     DestroyWindow(h->hwnd);
   }
   if (h->brush) DeleteObject(h->brush);
+  drop_buffer(*h);
   delete h;
 }
 
 void apply_visibility(core::WindowState& w) {
-  if (Host* h = host_of(w); h && h->hwnd) ShowWindow(h->hwnd, w.shown ? SW_SHOW : SW_HIDE);
+  Host* h = host_of(w);
+  if (!h || !h->hwnd) return;
+  if (!w.shown) {
+    ShowWindow(h->hwnd, SW_HIDE);
+    return;
+  }
+  ShowWindow(h->hwnd, w.options.no_activate ? SW_SHOWNA : SW_SHOW);
+  if (w.options.topmost)
+    SetWindowPos(h->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  InvalidateRect(h->hwnd, nullptr, FALSE);
 }
 
 void apply_geometry(core::WindowState& w) {
   if (Host* h = host_of(w); h && h->hwnd) {
     const auto& o = w.options;
-    SetWindowPos(h->hwnd, nullptr, o.x, o.y, o.width, o.height, SWP_NOZORDER | SWP_NOACTIVATE);
-    InvalidateRect(h->hwnd, nullptr, TRUE);
+    SetWindowPos(h->hwnd, nullptr, o.x, o.y, std::max(1, o.width), std::max(1, o.height),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(h->hwnd, nullptr, FALSE);
   }
 }
 
@@ -188,19 +772,22 @@ void apply_style(core::WindowState& w) {
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   Colour c = parse_colour(w.options.background);
   if (h->brush) DeleteObject(h->brush);
-  h->brush = CreateSolidBrush(RGB(c.r, c.g, c.b));
-  InvalidateRect(h->hwnd, nullptr, TRUE);
+  h->brush = CreateSolidBrush(cref(c));
+  InvalidateRect(h->hwnd, nullptr, FALSE);
 }
 
 void raise(core::WindowState& w) {
   if (Host* h = host_of(w); h && h->hwnd)
-    SetWindowPos(h->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(h->hwnd, w.options.topmost ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void focus(core::WindowState& w) {
   if (Host* h = host_of(w); h && h->hwnd) {
     SetForegroundWindow(h->hwnd);
-    SetFocus(h->hwnd);
+    core::Element* f = core::element(w.focus);
+    EntryHost* eh = f ? entry_of(*f) : nullptr;
+    SetFocus(eh && eh->edit ? eh->edit : h->hwnd);
   }
 }
 
@@ -210,6 +797,12 @@ intptr_t native_id(const core::WindowState& w) {
 }
 
 std::pair<int, int> screen_size() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+std::pair<int, int> pointer_position() {
+  POINT p{0, 0};
+  GetCursorPos(&p);
+  return {p.x, p.y};
+}
 
 void timers_changed() {
   HWND tw = timer_window();
@@ -236,6 +829,137 @@ void run_loop(WindowId main_window) {
 
 void reset() {
   if (w32().timer_window) KillTimer(w32().timer_window, LOOP_TIMER);
+}
+
+void invalidate(core::WindowState& w, const Rect& r) {
+  Host* h = host_of(w);
+  if (!h || !h->hwnd) return;
+  RECT rc{r.x, r.y, r.x + r.width, r.y + r.height};
+  InvalidateRect(h->hwnd, &rc, FALSE);
+}
+
+void capture_pointer(core::WindowState& w, bool capture) {
+  Host* h = host_of(w);
+  if (!h || !h->hwnd) return;
+  if (capture)
+    SetCapture(h->hwnd);
+  else if (GetCapture() == h->hwnd)
+    ReleaseCapture();
+}
+
+void set_cursor(core::WindowState& w, Cursor c) {
+  Host* h = host_of(w);
+  if (!h) return;
+  h->cursor = cursor_handle(c);
+  POINT p;
+  if (GetCursorPos(&p) && WindowFromPoint(p) == h->hwnd) SetCursor(h->cursor);
+}
+
+// ---- native entries ----------------------------------------------------------------------
+
+bool native_entries() { return true; }
+
+void entry_created(core::WindowState& w, core::Element& e) {
+  Host* h = host_of(w);
+  if (!h || !h->hwnd) return;
+  auto* eh = new EntryHost;
+  eh->edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | ES_LEFT | ES_AUTOHSCROLL, 0, 0, 1, 1, h->hwnd, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+  if (!eh->edit) {
+    delete eh;
+    return;
+  }
+  SetWindowLongPtrW(eh->edit, GWLP_USERDATA, static_cast<LONG_PTR>(e.id));
+  eh->old_proc =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(eh->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(entry_proc)));
+  SendMessageW(eh->edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+  e.native = eh;
+}
+
+void entry_sync(core::WindowState& w, core::Element& e) {
+  EntryHost* eh = entry_of(e);
+  if (!eh || !eh->edit) return;
+  (void)w;
+  if (!eh->font || eh->font_key != e.font) {
+    if (eh->font) DeleteObject(eh->font);
+    eh->font = CreateFontW(-static_cast<int>(std::lround(font_pixels(e.font))), 0, 0, 0, e.font.bold ? FW_BOLD : FW_NORMAL,
+                           0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                           DEFAULT_PITCH, family_name(e.font).c_str());
+    eh->font_key = e.font;
+    SendMessageW(eh->edit, WM_SETFONT, reinterpret_cast<WPARAM>(eh->font), TRUE);
+  }
+  if (eh->masked != e.masked) {
+    eh->masked = e.masked;
+    SendMessageW(eh->edit, EM_SETPASSWORDCHAR, e.masked ? L'*' : 0, 0);
+    InvalidateRect(eh->edit, nullptr, TRUE);
+  }
+  if (eh->placeholder != e.placeholder) {
+    eh->placeholder = e.placeholder;
+    std::wstring p = widen(e.placeholder);
+    SendMessageW(eh->edit, EM_SETCUEBANNER_MESSAGE, TRUE, reinterpret_cast<LPARAM>(p.c_str()));
+  }
+  if (eh->enabled != e.enabled) {
+    eh->enabled = e.enabled;
+    EnableWindow(eh->edit, e.enabled);
+  }
+  // The control holds one line of text, centred in the element's box.
+  int line = 0;
+  if (HDC dc = GetDC(eh->edit)) {
+    HGDIOBJ old = SelectObject(dc, eh->font);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    line = tm.tmHeight;
+    SelectObject(dc, old);
+    ReleaseDC(eh->edit, dc);
+  }
+  Rect r = e.rect;
+  int height = std::min(r.height, std::max(1, line));
+  Rect placed{r.x + e.ipadx, r.y + (r.height - height) / 2, std::max(1, r.width - 2 * e.ipadx), height};
+  bool shown = is_viewable(e.id) && r.width > 0 && r.height > 0;
+  // Inside a scroll area the control shows only while wholly in view.
+  for (core::Element* p = core::element(e.parent); p && shown; p = core::element(p->parent))
+    if (p->role == Role::ScrollArea &&
+        (placed.y < p->rect.y || placed.y + placed.height > p->rect.y + p->rect.height))
+      shown = false;
+  if (!(placed == eh->placed)) {
+    eh->placed = placed;
+    MoveWindow(eh->edit, placed.x, placed.y, placed.width, placed.height, TRUE);
+  }
+  if (shown != eh->shown) {
+    eh->shown = shown;
+    ShowWindow(eh->edit, shown ? SW_SHOWNA : SW_HIDE);
+  }
+  InvalidateRect(eh->edit, nullptr, TRUE);
+}
+
+void entry_set_text(core::Element& e) {
+  if (EntryHost* eh = entry_of(e); eh && eh->edit) {
+    SetWindowTextW(eh->edit, widen(e.text).c_str());
+    int n = GetWindowTextLengthW(eh->edit);
+    SendMessageW(eh->edit, EM_SETSEL, n, n);
+  }
+}
+
+void entry_focus(core::Element& e) {
+  EntryHost* eh = entry_of(e);
+  if (!eh || !eh->edit) return;
+  if (GetFocus() != eh->edit) SetFocus(eh->edit);
+  int n = GetWindowTextLengthW(eh->edit);
+  SendMessageW(eh->edit, EM_SETSEL, n, n);
+}
+
+void entry_destroyed(core::Element& e) {
+  EntryHost* eh = entry_of(e);
+  if (!eh) return;
+  e.native = nullptr;
+  if (eh->edit) {
+    SetWindowLongPtrW(eh->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(eh->old_proc));
+    SetWindowLongPtrW(eh->edit, GWLP_USERDATA, 0);
+    DestroyWindow(eh->edit);
+  }
+  if (eh->brush) DeleteObject(eh->brush);
+  if (eh->font) DeleteObject(eh->font);
+  delete eh;
 }
 
 }  // namespace backend

@@ -1,0 +1,33 @@
+// The two small modal prompts used throughout the program, and keyboard selection
+// between two buttons. A prompt takes the foreground and, while it is shown, input
+// to the program's other windows; the caller goes on at once and the answer arrives
+// through the actions given.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "toolkit/toolkit.h"
+
+namespace hushden {
+
+struct BinaryChoice {
+  std::function<void()> select_left, select_right, activate_selected;
+};
+// Exactly one of the two buttons is selected (the left one at first): accent fill,
+// hover "#2B6FD1" and white text; the other has the secondary look.
+BinaryChoice make_binary_choice_navigable(tk::ElementId left, tk::ElementId right);
+
+// Yes closes the window and then runs on_yes; No (or Escape) closes it and runs
+// on_no when there is one. Answers the prompt's window.
+tk::WindowId prompt_yes_no(const std::string& text, std::function<void()> on_yes,
+                           std::function<void()> on_no = nullptr, const std::string& default_answer = "yes",
+                           const std::string& yes_text = "Yes", const std::string& no_text = "No");
+
+// The typed password is checked for the job; right, the window closes and on_success
+// gets it; wrong, "Wrong password" shows and the field empties. Escape or Cancel
+// closes the window and runs on_cancel when there is one.
+tk::WindowId prompt_for_password(const std::string& text, std::function<void(const std::string&)> on_success,
+                                 std::function<void()> on_cancel = nullptr, const std::string& job = "settings");
+
+}  // namespace hushden

@@ -1,0 +1,106 @@
+#include "strip/look.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace hushden {
+
+namespace {
+
+struct LookState {
+  bool looked_up = false;
+  std::optional<std::string> family;
+};
+
+LookState& look() {
+  static LookState s;
+  return s;
+}
+
+int mixed_channel(int c, int b, double amount) {
+  // nearbyint rounds halves to the even neighbour in the default rounding mode.
+  double v = std::nearbyint(c * amount + b * (1 - amount));
+  return std::clamp(int(v), 0, 255);
+}
+
+std::string mixed(const std::string& colour, const std::string& background, double amount, const char* format) {
+  auto with_hash = [](const std::string& c) { return !c.empty() && c[0] == '#' ? c : "#" + c; };
+  tk::Colour a = tk::parse_colour(with_hash(colour)), b = tk::parse_colour(with_hash(background));
+  char buf[8];
+  std::snprintf(buf, sizeof buf, format, mixed_channel(a.r, b.r, amount), mixed_channel(a.g, b.g, amount),
+                mixed_channel(a.b, b.b, amount));
+  return buf;
+}
+
+}  // namespace
+
+std::optional<std::string> icon_family() {
+  LookState& s = look();
+  if (!s.looked_up) {
+    s.looked_up = true;
+    auto installed = tk::font_families();
+    for (const auto& candidate : ICON_FONT_CANDIDATES)
+      if (std::find(installed.begin(), installed.end(), candidate) != installed.end()) {
+        s.family = candidate;
+        break;
+      }
+  }
+  return s.family;
+}
+
+tk::Font icon_font(int size) { return tk::Font{icon_family().value_or("Segoe UI"), size}; }
+
+std::string icon(const Glyph& glyph) { return icon_family() ? glyph.glyph : glyph.fallback; }
+
+void reset_look() { look() = LookState{}; }
+
+std::string mix_colours(const std::string& colour, const std::string& background, double amount) {
+  return mixed(colour, background, amount, "#%02X%02X%02X");
+}
+
+std::string blend(const std::string& colour, const std::string& backdrop, double alpha) {
+  return mixed(colour, backdrop, alpha, "#%02x%02x%02x");
+}
+
+std::vector<tk::ItemId> draw_rounded_rect(tk::ElementId canvas, float x0, float y0, float x1, float y1, float r,
+                                          const tk::ItemStyle& style) {
+  const float d = 2 * r;
+  return {
+      tk::canvas_pie(canvas, x0, y0, x0 + d, y0 + d, 90, 90, style),
+      tk::canvas_pie(canvas, x1 - d, y0, x1, y0 + d, 0, 90, style),
+      tk::canvas_pie(canvas, x0, y1 - d, x0 + d, y1, 180, 90, style),
+      tk::canvas_pie(canvas, x1 - d, y1 - d, x1, y1, 270, 90, style),
+      tk::canvas_rectangle(canvas, x0 + r, y0, x1 - r, y1, style),
+      tk::canvas_rectangle(canvas, x0, y0 + r, x1, y1 - r, style),
+  };
+}
+
+int pill_radius(int height) { return height / 2; }
+
+std::pair<int, int> screen_centre(tk::WindowId) {
+  auto [w, h] = tk::screen_size();
+  return {w / 2, h / 2};
+}
+
+void centre_on_screen(tk::WindowId window) {
+  tk::update_layout(window);
+  tk::Rect g = tk::geometry(window);
+  int w = g.width, h = g.height;
+  if (w <= 1 || h <= 1) std::tie(w, h) = tk::window_requested_size(window);
+  auto [cx, cy] = screen_centre(window);
+  tk::move(window, std::max(0, cx - w / 2), std::max(0, cy - h / 2));
+}
+
+// The Windows layer's round_window_corners and focus_window are joined here, and only
+// here, so that the prompts stay independent of how that layer is put together.
+void round_prompt_corners(tk::WindowId window) { (void)window; }
+
+bool give_window_the_foreground(tk::WindowId window) {
+  tk::show(window);
+  tk::raise(window);
+  tk::focus(window);
+  return tk::has_focus(window);
+}
+
+}  // namespace hushden

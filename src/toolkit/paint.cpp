@@ -1,0 +1,224 @@
+// Painting the element tree through the backend's stateless drawing calls.
+#include <algorithm>
+#include <cmath>
+
+#include "toolkit/elements.h"
+
+namespace hushden::tk::core {
+
+namespace {
+
+constexpr int SCROLLBAR_WIDTH = 10;
+constexpr int CHECK_BOX_SIZE = 18;
+constexpr int IMAGE_GAP = 6;
+const Colour WHITE{255, 255, 255};
+
+RectF to_f(const Rect& r) { return {float(r.x), float(r.y), float(r.width), float(r.height)}; }
+
+bool meets(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+void draw_lines(backend::Surface& s, const Element& e, const Rect& box, const std::vector<std::string>& lines,
+                Colour c) {
+  const int lh = line_height(e.font);
+  float y = box.y + (box.height - lh * float(lines.size())) / 2.0f;
+  for (auto& line : lines) {
+    int w = text_width(e.font, line);
+    float x = float(box.x);
+    if (e.justify == Justify::Centre) x = box.x + (box.width - w) / 2.0f;
+    if (e.justify == Justify::Right) x = float(box.x + box.width - w);
+    backend::text(s, std::round(x), std::round(y), line, e.font, c);
+    y += lh;
+  }
+}
+
+void paint_text_and_image(backend::Surface& s, const Element& e) {
+  Rect box{e.rect.x + e.ipadx, e.rect.y + e.ipady, e.rect.width - 2 * e.ipadx, e.rect.height - 2 * e.ipady};
+  Colour fg = text_colour_now(e.id);
+  auto lines = e.text.empty() ? std::vector<std::string>{} : wrap_text(e.font, e.text, e.wrap);
+  if (e.image) {
+    int tw = 0;
+    for (auto& l : lines) tw = std::max(tw, text_width(e.font, l));
+    int total = e.image->width + (tw ? IMAGE_GAP + tw : 0);
+    int x = box.x;
+    if (e.justify == Justify::Centre) x = box.x + (box.width - total) / 2;
+    if (e.justify == Justify::Right) x = box.x + box.width - total;
+    int iy = box.y + (box.height - e.image->height) / 2;
+    backend::image(s, {float(x), float(iy), float(e.image->width), float(e.image->height)}, *e.image);
+    if (tw) {
+      Element copy = e;
+      copy.justify = Justify::Left;
+      int tx = x + e.image->width + IMAGE_GAP;
+      draw_lines(s, copy, {tx, box.y, box.x + box.width - tx, box.height}, lines, fg);
+    }
+    return;
+  }
+  if (!lines.empty()) draw_lines(s, e, box, lines, fg);
+}
+
+void paint_check_box(backend::Surface& s, const Element& e) {
+  const bool hover = elements::hovered(e) && e.enabled;
+  float x = float(e.rect.x + e.ipadx), y = e.rect.y + (e.rect.height - CHECK_BOX_SIZE) / 2.0f;
+  RectF box{x, y, float(CHECK_BOX_SIZE), float(CHECK_BOX_SIZE)};
+  if (e.checked) {
+    Colour fill = hover && !e.hover_fill.transparent() ? e.hover_fill : e.fill;
+    backend::fill_rounded_rect(s, box, 4, e.enabled ? fill : Colour{0x6B, 0x6B, 0x6B});
+    backend::polyline(s, {{x + 4, y + 9}, {x + 7.5f, y + 12.5f}, {x + 14, y + 5.5f}}, WHITE, 2, false);
+  } else {
+    Colour border = hover && !e.hover_fill.transparent() ? e.hover_fill : e.border;
+    if (!border.transparent()) backend::outline_rounded_rect(s, box, 4, border, float(std::max(1, e.border_width)));
+  }
+  if (!e.text.empty()) {
+    Element copy = e;
+    copy.justify = Justify::Left;
+    int tx = int(x) + CHECK_BOX_SIZE + IMAGE_GAP;
+    draw_lines(s, copy, {tx, e.rect.y, e.rect.x + e.rect.width - tx, e.rect.height},
+               wrap_text(e.font, e.text, e.wrap), text_colour_now(e.id));
+  }
+}
+
+void paint_items(backend::Surface& s, const Element& e) {
+  const float ox = float(e.rect.x), oy = float(e.rect.y - e.scroll);
+  for (const CanvasItem& it : e.items) {
+    auto box = [&] {
+      auto [x0, y0] = it.points[0];
+      auto [x1, y1] = it.points.size() > 1 ? it.points[1] : it.points[0];
+      return RectF{ox + std::min(x0, x1), oy + std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+    };
+    auto path = [&] {
+      std::vector<PointF> pts;
+      for (auto& [x, y] : it.points) pts.push_back({ox + x, oy + y});
+      return pts;
+    };
+    if (it.points.empty()) continue;
+    switch (it.kind) {
+      case ItemKind::Rectangle:
+        if (!it.fill.transparent()) backend::fill_rect(s, box(), it.fill);
+        if (!it.outline.transparent()) backend::outline_rounded_rect(s, box(), 0, it.outline, it.width);
+        break;
+      case ItemKind::Oval:
+        if (!it.fill.transparent()) backend::fill_ellipse(s, box(), it.fill);
+        if (!it.outline.transparent()) backend::outline_ellipse(s, box(), it.outline, it.width);
+        break;
+      case ItemKind::Pie:
+        if (!it.fill.transparent()) backend::fill_pie(s, box(), it.start, it.extent, it.fill);
+        if (!it.outline.transparent()) backend::outline_arc(s, box(), it.start, it.extent, it.outline, it.width);
+        break;
+      case ItemKind::Arc:
+        if (!it.outline.transparent()) backend::outline_arc(s, box(), it.start, it.extent, it.outline, it.width);
+        break;
+      case ItemKind::Polygon:
+        if (!it.fill.transparent()) backend::fill_polygon(s, path(), it.fill);
+        if (!it.outline.transparent()) backend::polyline(s, path(), it.outline, it.width, true);
+        break;
+      case ItemKind::Line:
+        if (!it.fill.transparent()) backend::polyline(s, path(), it.fill, it.width, false);
+        break;
+      case ItemKind::Text: {
+        if (it.fill.transparent()) break;
+        Rect b = canvas_item_box(e.id, it.id);
+        float y = oy + b.y;
+        for (auto& line : wrap_text(it.font, it.text, 0)) {
+          backend::text(s, ox + b.x, y, line, it.font, it.fill);
+          y += line_height(it.font);
+        }
+        break;
+      }
+      case ItemKind::Image: {
+        if (!it.image) break;
+        Rect b = canvas_item_box(e.id, it.id);
+        backend::image(s, {ox + b.x, oy + b.y, float(b.width), float(b.height)}, *it.image);
+        break;
+      }
+    }
+  }
+}
+
+void paint_scrollbar(backend::Surface& s, const Element& e) {
+  const Element* c = element(e.content);
+  if (!c || c->req_h <= e.rect.height || e.rect.height <= 0) return;
+  Colour colour = elements::hovered(e) ? e.bar_pointed : e.bar_rest;
+  if (colour.transparent()) return;
+  float track = float(e.rect.height);
+  float thumb = std::max(20.0f, track * track / float(c->req_h));
+  float y = e.rect.y + e.scroll * (track - thumb) / float(c->req_h - e.rect.height);
+  RectF r{float(e.rect.x + e.rect.width - SCROLLBAR_WIDTH + 2), y, float(SCROLLBAR_WIDTH - 4), thumb};
+  backend::fill_rounded_rect(s, r, (SCROLLBAR_WIDTH - 4) / 2.0f, colour);
+}
+
+void paint_element(backend::Surface& s, const Element& e, const Rect& clip) {
+  if (!elements::displayed(e) || e.rect.width <= 0 || e.rect.height <= 0) return;
+  if (!meets(e.rect, clip)) return;
+  backend::begin_element(s, e.id);
+  Colour fill = fill_now(e.id);
+  if (e.role != Role::CheckBox && e.role != Role::Root && !fill.transparent()) {
+    if (e.radius > 0)
+      backend::fill_rounded_rect(s, to_f(e.rect), float(e.radius), fill);
+    else
+      backend::fill_rect(s, to_f(e.rect), fill);
+  }
+  if (e.role != Role::CheckBox && e.border_width > 0 && !e.border.transparent())
+    backend::outline_rounded_rect(s, to_f(e.rect), float(e.radius), e.border, float(e.border_width));
+  switch (e.role) {
+    case Role::Label:
+    case Role::Button:
+    case Role::Image:
+      paint_text_and_image(s, e);
+      break;
+    case Role::CheckBox:
+      paint_check_box(s, e);
+      break;
+    case Role::Entry:
+      if (!backend::native_entries()) {
+        Element copy = e;
+        copy.justify = Justify::Left;
+        Rect box{e.rect.x + e.ipadx, e.rect.y, e.rect.width - 2 * e.ipadx, e.rect.height};
+        backend::push_clip(s, to_f(e.rect));
+        if (!e.text.empty())
+          draw_lines(s, copy, box, {shown_entry_text(e)}, e.fg);
+        else if (!e.placeholder.empty())
+          draw_lines(s, copy, box, {e.placeholder}, Colour{0x6B, 0x6B, 0x6B});
+        backend::pop_clip(s);
+      }
+      break;
+    case Role::Canvas:
+      backend::push_clip(s, to_f(e.rect));
+      paint_items(s, e);
+      backend::pop_clip(s);
+      break;
+    default:
+      break;
+  }
+  if (e.children.empty()) return;
+  const bool clips = e.role == Role::ScrollArea;
+  Rect inner = clip;
+  if (clips) {
+    backend::push_clip(s, to_f(e.rect));
+    int x0 = std::max(clip.x, e.rect.x), y0 = std::max(clip.y, e.rect.y);
+    int x1 = std::min(clip.x + clip.width, e.rect.x + e.rect.width);
+    int y1 = std::min(clip.y + clip.height, e.rect.y + e.rect.height);
+    inner = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+  }
+  for (ElementId c : e.children)
+    if (const Element* ce = element(c)) paint_element(s, *ce, inner);
+  if (clips) {
+    backend::pop_clip(s);
+    backend::begin_element(s, e.id);
+    paint_scrollbar(s, e);
+  }
+}
+
+}  // namespace
+
+void paint(WindowState& w, backend::Surface& s, const Rect& clip) {
+  ensure_layout(w);
+  const Element* r = element(w.root);
+  if (!r) return;
+  backend::begin_element(s, r->id);
+  backend::fill_rect(s, to_f(clip), r->fill.transparent() ? Colour{} : r->fill);
+  for (ElementId c : r->children)
+    if (const Element* ce = element(c)) paint_element(s, *ce, clip);
+}
+
+}  // namespace hushden::tk::core
