@@ -3,12 +3,17 @@
 // that Windows refuses answers empty, absent, false or 0 and the caller decides.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "toolkit/toolkit.h"
 
 namespace hushden {
 
@@ -38,6 +43,172 @@ int get_windows_taskbar_height(int default_height = 56);
 // ---- screens ------------------------------------------------------------------------
 std::pair<int, int> screen_size();
 bool is_remote_session();
+
+// A rectangle as Windows gives it: right and bottom are one past the last pixel.
+struct ScreenRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+  bool operator==(const ScreenRect&) const = default;
+};
+struct VirtualScreen {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const VirtualScreen&) const = default;
+};
+// Width and height of the main monitor; absent when Windows cannot tell.
+std::optional<std::pair<int, int>> monitor_size();
+// The rectangle around all screens.
+VirtualScreen virtual_screen();
+// One rectangle per screen, the main screen first, the others in Windows' order;
+// empty when the screens cannot be listed.
+std::vector<ScreenRect> monitors();
+
+// ---- windows ---------------------------------------------------------------------------
+// A window handle (HWND) held as an integer; 0 is no window.
+using WindowHandle = intptr_t;
+using ProcessId = uint32_t;
+
+inline constexpr std::string_view FRAME_HOST_PROCESS = "applicationframehost.exe";
+inline constexpr std::string_view FRAME_WINDOW_CLASS = "ApplicationFrameWindow";
+inline constexpr std::array<std::string_view, 2> CONTENT_WINDOW_CLASSES = {"Windows.UI.Core.CoreWindow",
+                                                                          "Windows.UI.Core.AppWindow"};
+inline constexpr std::string_view FILE_BROWSER_PROCESS = "explorer.exe";
+inline constexpr std::array<std::string_view, 2> FILE_BROWSER_CLASSES = {"CabinetWClass", "ExploreWClass"};
+// Longest wait for an app to answer a minimise or restore request.
+inline constexpr int WINDOW_REQUEST_TIMEOUT_MS = 500;
+
+bool is_content_class(std::string_view window_class);
+bool is_file_browser_class(std::string_view window_class);
+
+struct WindowEntry {
+  WindowHandle window = 0;
+  std::string title;
+  bool operator==(const WindowEntry&) const = default;
+};
+// A Store app's frame and the process shown in it (absent when it cannot be told).
+struct FrameEntry {
+  WindowHandle frame = 0;
+  std::optional<ProcessId> hosted_pid;
+  bool operator==(const FrameEntry&) const = default;
+};
+
+ProcessId window_pid(WindowHandle window);
+std::string window_title(WindowHandle window);
+std::string window_class(WindowHandle window);
+bool is_minimised(WindowHandle window);
+// (width, height) of the window as it is now; (0, 0) when it cannot be read.
+std::pair<int, int> current_size(WindowHandle window);
+// (width, height) the window has when not minimised (valid while it is minimised).
+std::pair<int, int> restored_size(WindowHandle window);
+// "visible=True minimised=False hidden by Windows=0 rect=(0,0,800,600)" for the log.
+std::string window_state(WindowHandle window);
+// The top-level native window of a toolkit window.
+WindowHandle window_handle(tk::WindowId window);
+
+// Store-app frames and their content windows.
+std::optional<ProcessId> hosted_content_pid(WindowHandle frame);
+std::vector<FrameEntry> frame_windows();
+std::vector<WindowHandle> detached_content_windows(std::string_view process_name);
+// Every top-level window (visible or not) by process, each list in z-order, front first.
+std::unordered_map<ProcessId, std::vector<WindowHandle>> windows_by_pid();
+// The windows a user would call the app's windows, its main window first.
+std::vector<WindowEntry> windows_for_process(std::string_view process_name);
+std::vector<WindowHandle> file_browser_windows();
+
+// True when the window is an app's main window in view: visible, not minimised, of
+// some size, and either WS_EX_APPWINDOW or an unowned captioned non-tool window.
+bool looks_like_an_app_window(WindowHandle window);
+// Asks the app to minimise (or restore) its window, never waiting more than
+// WINDOW_REQUEST_TIMEOUT_MS; true when the window's minimised state now matches.
+bool set_minimised(WindowHandle window, bool minimised);
+// True when the window passed the app-window test and was asked to minimise.
+bool minimise_window(WindowHandle window);
+// Minimises the process's app windows (a fresh windows_by_pid entry, or the list
+// given); Store content windows are left to their frames. True when at least one
+// window was asked to minimise.
+bool minimise_process_windows(ProcessId pid);
+bool minimise_process_windows(ProcessId pid, const std::vector<WindowHandle>& windows);
+// Restores a minimised window and brings it to the foreground; true when it got it.
+bool focus_window(WindowHandle window);
+struct ForegroundApp {
+  std::string process_name;  // lower case; a Store app under its own name
+  std::string title;
+  bool operator==(const ForegroundApp&) const = default;
+};
+// The app in front; absent when nothing is, or when it is one of our own windows.
+std::optional<ForegroundApp> get_foreground();
+// Posts WM_CLOSE; the app may still ask to save or ignore it.
+bool close_window(WindowHandle window);
+
+// ---- window placement, style, thumbnails ----------------------------------------------
+void send_window_to_bottom(WindowHandle window);
+// Adds WS_EX_NOACTIVATE; true when the bit reads back set.
+bool stop_window_taking_focus(WindowHandle window);
+void round_window_corners(tk::WindowId window);
+// A live thumbnail of source drawn in destination.
+struct Preview {
+  intptr_t thumbnail = 0;
+  int width = 0, height = 0;  // size of the source
+};
+std::optional<Preview> start_preview(WindowHandle destination, WindowHandle source);
+// Places the thumbnail in the destination's client coordinates, opaque and visible.
+bool place_preview(intptr_t thumbnail, int left, int top, int right, int bottom);
+void stop_preview(intptr_t thumbnail);
+
+// ---- input, focus, the tray, the single instance ---------------------------------------
+double seconds_since_input();
+bool foreground_belongs_to_us();
+// Whether the pointer rests on our notification icon; absent when the shell cannot
+// tell where the icon is. scale converts the pointer into the shell's pixels.
+std::optional<bool> pointer_on_tray_icon(WindowHandle tray_window, unsigned icon_id, double scale);
+// Takes the named mutex; false only when another holder has it already (a mutex
+// that cannot be created lets the process run).
+bool claim_single_instance(const std::string& name);
+// Closes the held mutex handles.
+void release_single_instance();
+
+// ---- processes and the system -------------------------------------------------------
+struct ProcessEntry {
+  ProcessId pid = 0;
+  ProcessId parent_pid = 0;  // 0 when it has none
+  std::string name;          // the executable's file name as Windows lists it
+};
+// The running processes, from one snapshot.
+std::vector<ProcessEntry> list_processes();
+struct ProcessDetails {
+  ProcessId pid = 0;
+  ProcessId parent_pid = 0;
+  std::string name;
+  // Absent when the process denies access or has ended since the snapshot.
+  std::optional<std::string> executable_path;
+  std::optional<int64_t> created_us;  // local microseconds, as local_now_us
+};
+std::vector<ProcessDetails> list_processes_with_details();
+// One process in detail; absent when no such process is listed.
+std::optional<ProcessDetails> process_details(ProcessId pid);
+// Lower-cased executable file name; absent when the process ended or denies access.
+std::optional<std::string> process_name(ProcessId pid);
+std::optional<std::string> process_executable_path(ProcessId pid);
+std::optional<int64_t> process_creation_time(ProcessId pid);
+// Ids of running processes whose lower-cased name equals the given lower-case name.
+std::set<ProcessId> pids_for_process(std::string_view process_name);
+// Whether a process with this id runs (one that denies access counts).
+bool process_alive(ProcessId pid);
+
+struct BatteryStatus {
+  int percent = 0;
+  bool on_mains = false;
+  bool operator==(const BatteryStatus&) const = default;
+};
+// Absent when the machine has no battery or its state cannot be read.
+std::optional<BatteryStatus> battery_status();
+struct NetworkInterface {
+  std::string name;
+  bool up = false;
+  bool operator==(const NetworkInterface&) const = default;
+};
+// Absent when the interfaces cannot be read.
+std::optional<std::vector<NetworkInterface>> network_interfaces();
 
 // ---- host services: real files and digests on both backends ---------------------
 // Writes bytes to path, flushes and forces them to disk before closing.

@@ -4,10 +4,76 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "toolkit/toolkit.h"
+#include "winlayer/winlayer.h"
+
 namespace hushden::sim {
+
+// Window styles by their Windows names, for setting up simulated windows.
+inline constexpr uint32_t WS_POPUP = 0x80000000;
+inline constexpr uint32_t WS_CHILD = 0x40000000;
+inline constexpr uint32_t WS_CAPTION = 0x00C00000;
+inline constexpr uint32_t WS_OVERLAPPEDWINDOW = 0x00CF0000;
+inline constexpr uint32_t WS_EX_TOOLWINDOW = 0x80;
+inline constexpr uint32_t WS_EX_APPWINDOW = 0x40000;
+inline constexpr uint32_t WS_EX_NOACTIVATE = 0x08000000;
+
+// A simulated window. The fields before `handle` are the options of add_window; the
+// defaults make a visible, captioned, unowned app window of some size.
+struct Window {
+  std::string class_name = "SimAppWindow";
+  uint32_t style = WS_OVERLAPPEDWINDOW;
+  uint32_t ex_style = 0;
+  WindowHandle owner = 0;
+  WindowHandle parent = 0;  // not 0: a child window of parent
+  ScreenRect rect{100, 100, 900, 700};
+  bool visible = true;
+  bool minimised = false;
+  int cloaked = 0;              // what DWMWA_CLOAKED reads
+  bool hung = false;            // answers no message until set_hung(window, false)
+  bool ignores_syscommand = false;  // answers SC_MINIMIZE / SC_RESTORE without acting
+  bool thumbnail_size_readable = true;
+  // Kept by the simulated Windows:
+  WindowHandle handle = 0;
+  ProcessId pid = 0;
+  std::string title{};
+  std::vector<WindowHandle> children{};  // in order
+  ScreenRect normal_rect{};            // the restored rectangle
+  std::vector<std::string> queued{};   // requests a hung window has not handled yet
+  int corner_preference = 0;           // DWMWA_WINDOW_CORNER_PREFERENCE as set
+  tk::WindowId toolkit_window = 0;     // mirrors one of our own toolkit windows
+  WindowHandle detached_from = 0;      // Store content standing alone while its frame is minimised
+};
+
+// A simulated process. The fields before `name` are the options of add_process.
+struct Process {
+  ProcessId pid = 0;     // 0: the next free id; an id in use is reused (its process ends)
+  ProcessId parent = 0;  // 0: none
+  std::string executable_path{};  // empty: "C:\Program Files\{name without .exe}\{name}"
+  int64_t created_us = 0;       // 0: now (local microseconds)
+  bool denies_access = false;   // listed, but its path, times and name by id cannot be read
+  bool vanishes_when_listed = false;  // ends right after the next listing
+  std::string name{};
+};
+
+struct Monitor {
+  ScreenRect rect{};
+  bool primary = false;
+  bool info_readable = true;  // GetMonitorInfoW answers for it
+};
+
+struct Thumbnail {
+  WindowHandle destination = 0, source = 0;
+  ScreenRect rect{};
+  int opacity = 0;
+  bool visible = false;
+};
 
 struct Taskbar {
   bool exists = true;
@@ -31,6 +97,40 @@ struct World {
   bool remote_session = false;
   // what was asked of the simulated Windows, one line per request
   std::vector<std::string> requests;
+
+  // processes (the program's own is listed from pid and executable_path unless added)
+  std::map<ProcessId, Process> processes;
+  ProcessId next_pid = 1000;
+  // windows: every window by handle; the top-level ones in z-order, front first
+  std::unordered_map<WindowHandle, Window> windows;
+  std::vector<WindowHandle> z_order;
+  WindowHandle next_window = 0x7000010;
+  // the foreground and its rules
+  WindowHandle foreground = 0;
+  bool foreground_lock = false;     // only a thread sharing the foreground's input queue may change it
+  bool foreground_refused = false;  // every change of the foreground is refused
+  std::set<std::pair<uint32_t, uint32_t>> attached_threads;  // (attaching, attached to)
+  // screens
+  std::vector<Monitor> monitors{{{0, 0, 1280, 800}, true, true}};
+  bool monitor_enumeration_fails = false;
+  // input and the pointer
+  std::optional<int64_t> last_input_ms;  // steady clock of the last input; absent: this very moment
+  bool last_input_readable = true;
+  std::optional<std::pair<int, int>> cursor{{640, 400}};
+  std::map<std::pair<WindowHandle, unsigned>, ScreenRect> tray_icons;  // Shell_NotifyIconGetRect answers
+  // DWM
+  bool dwm_available = true;
+  std::map<intptr_t, Thumbnail> thumbnails;
+  intptr_t next_thumbnail = 1;
+  // named mutexes across the simulated processes
+  std::map<intptr_t, std::string> mutex_handles;            // open handle -> the mutex's name
+  std::map<ProcessId, std::vector<intptr_t>> held_mutexes;  // each process's single-instance handles
+  intptr_t next_handle = 0x100;
+  bool mutex_creation_fails = false;
+  // power and network
+  std::optional<BatteryStatus> battery;  // absent: a desktop without battery
+  std::optional<std::vector<NetworkInterface>> network =
+      std::vector<NetworkInterface>{{"Ethernet", true}, {"Loopback Pseudo-Interface 1", true}};
 };
 
 // The one simulated Windows of the process.
@@ -41,5 +141,37 @@ void reset();
 void advance_clock_ms(int64_t ms);
 // Sets the local wall clock to a given date and time (steady clock unchanged).
 void set_local_time(int year, int month, int day, int hour, int minute, int second = 0, int microsecond = 0);
+
+// ---- processes and windows -------------------------------------------------------------
+// A running process; answers its id. add_process("chrome.exe", {.parent = p}).
+ProcessId add_process(const std::string& name, Process options = {});
+// The process ends: its windows go, its mutex handles close.
+void end_process(ProcessId pid);
+Process* find_process(ProcessId pid);
+// A window of a process; answers its handle. add_window(p, "Title", {.owner = w}).
+WindowHandle add_window(ProcessId pid, const std::string& title, Window options = {});
+void destroy_window(WindowHandle window);
+Window* find_window(WindowHandle window);
+// A hung window handles nothing; when it pumps again it carries out what was queued.
+void set_hung(WindowHandle window, bool hung);
+// The user clicks a window: it comes to the top and takes the foreground.
+void activate(WindowHandle window);
+// The main thread of a simulated process (windows belong to it).
+uint32_t main_thread(ProcessId pid);
+
+// A Store app: its process, its frame (owned by the frame host process, made when
+// missing) and its content window, a child of the frame, or standing alone under the
+// frame's title while the frame is minimised.
+struct StoreApp {
+  ProcessId pid = 0;
+  WindowHandle frame = 0;
+  WindowHandle content = 0;
+};
+StoreApp add_store_app(const std::string& name, const std::string& title, bool minimised = false);
+
+// ---- input and the record ----------------------------------------------------------------
+void set_idle_seconds(double seconds);
+// How many recorded requests start with prefix.
+size_t count_requests(std::string_view prefix);
 
 }  // namespace hushden::sim

@@ -1,0 +1,348 @@
+// The real Windows: windows, processes, screens, thumbnails, input, the tray icon's
+// place, the single-instance mutex, battery and network. The rules themselves are in
+// winlayer/operations.h; this file gives them Windows' calls.
+#include <winsock2.h>
+#include <windows.h>
+#include <dwmapi.h>
+#include <iphlpapi.h>
+#include <shellapi.h>
+#include <tlhelp32.h>
+
+#include <type_traits>
+
+#include "common/localtime.h"
+#include "toolkit/toolkit.h"
+#include "winlayer/win32/wide.h"
+#include "winlayer/winlayer.h"
+
+namespace hushden {
+
+namespace {
+
+constexpr DWORD CORNER_PREFERENCE_ATTRIBUTE = 33;  // DWMWA_WINDOW_CORNER_PREFERENCE
+constexpr int ROUND_CORNERS = 2;                   // DWMWCP_ROUND
+
+HWND hw(WindowHandle w) { return reinterpret_cast<HWND>(w); }
+WindowHandle handle_of(HWND h) { return reinterpret_cast<WindowHandle>(h); }
+ScreenRect rect_of(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// A kernel handle closed on every path out of the scope that opened it.
+struct OwnedHandle {
+  HANDLE h;
+  explicit OwnedHandle(HANDLE handle) : h(handle) {}
+  OwnedHandle(OwnedHandle&& other) noexcept : h(other.h) { other.h = nullptr; }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  ~OwnedHandle() {
+    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  explicit operator bool() const { return h && h != INVALID_HANDLE_VALUE; }
+};
+
+// A process that still runs, opened for queries; empty when it ended (a process
+// object outlives its end while anyone holds a handle), denies access or never was.
+OwnedHandle open_running_process(ProcessId pid) {
+  OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  DWORD code = 0;
+  if (process && (!GetExitCodeProcess(process.h, &code) || code != STILL_ACTIVE)) {
+    CloseHandle(process.h);
+    process.h = nullptr;
+  }
+  return process;
+}
+
+int64_t local_us_of(const FILETIME& utc_time) {
+  SYSTEMTIME utc{}, local{};
+  if (!FileTimeToSystemTime(&utc_time, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return 0;
+  ULARGE_INTEGER ticks{};
+  ticks.LowPart = utc_time.dwLowDateTime;
+  ticks.HighPart = utc_time.dwHighDateTime;
+  int sub_ms_us = static_cast<int>((ticks.QuadPart / 10) % 1000);
+  return local_us_from(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,
+                       local.wMilliseconds * 1000 + sub_ms_us);
+}
+
+template <class F>
+BOOL CALLBACK window_callback(HWND h, LPARAM lp) {
+  return (*reinterpret_cast<F*>(lp))(handle_of(h)) ? TRUE : FALSE;
+}
+
+template <class F>
+BOOL CALLBACK monitor_callback(HMONITOR monitor, HDC, LPRECT rect, LPARAM lp) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  bool primary = GetMonitorInfoW(monitor, &info) && (info.dwFlags & MONITORINFOF_PRIMARY);
+  (*reinterpret_cast<F*>(lp))(rect_of(*rect), primary);
+  return TRUE;
+}
+
+struct Api {
+  static bool exists(WindowHandle w) { return IsWindow(hw(w)); }
+  static bool is_visible(WindowHandle w) { return IsWindowVisible(hw(w)); }
+  static bool is_iconic(WindowHandle w) { return IsIconic(hw(w)); }
+
+  static std::optional<ScreenRect> window_rect(WindowHandle w) {
+    RECT r{};
+    if (!GetWindowRect(hw(w), &r)) return std::nullopt;
+    return rect_of(r);
+  }
+
+  static std::optional<ScreenRect> normal_rect(WindowHandle w) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(hw(w), &placement)) return std::nullopt;
+    return rect_of(placement.rcNormalPosition);
+  }
+
+  static uint32_t style(WindowHandle w) { return static_cast<uint32_t>(GetWindowLongW(hw(w), GWL_STYLE)); }
+  static uint32_t ex_style(WindowHandle w) { return static_cast<uint32_t>(GetWindowLongW(hw(w), GWL_EXSTYLE)); }
+  static WindowHandle owner(WindowHandle w) { return handle_of(GetWindow(hw(w), GW_OWNER)); }
+
+  static ProcessId pid_of(WindowHandle w) {
+    DWORD pid = 0;
+    if (!w || !GetWindowThreadProcessId(hw(w), &pid)) return 0;
+    return pid;
+  }
+  static uint32_t thread_of(WindowHandle w) { return w ? GetWindowThreadProcessId(hw(w), nullptr) : 0; }
+
+  static std::string class_of(WindowHandle w) {
+    wchar_t buf[256];
+    int n = GetClassNameW(hw(w), buf, 256);
+    return n > 0 ? narrow(std::wstring_view(buf, static_cast<size_t>(n))) : std::string();
+  }
+
+  static std::string title_of(WindowHandle w) {
+    int n = GetWindowTextLengthW(hw(w));
+    if (n <= 0) return {};
+    std::wstring buf(static_cast<size_t>(n) + 1, L'\0');
+    int got = GetWindowTextW(hw(w), buf.data(), n + 1);
+    if (got <= 0) return {};
+    buf.resize(static_cast<size_t>(got));
+    return narrow(buf);
+  }
+
+  static int cloaked(WindowHandle w) {
+    DWORD value = 0;
+    if (FAILED(DwmGetWindowAttribute(hw(w), DWMWA_CLOAKED, &value, sizeof value))) return 0;
+    return static_cast<int>(value);
+  }
+
+  template <class F>
+  static void each_window(F&& f) {
+    using Fn = std::remove_reference_t<F>;
+    EnumWindows(window_callback<Fn>, reinterpret_cast<LPARAM>(&f));
+  }
+
+  template <class F>
+  static void each_child(WindowHandle parent, F&& f) {
+    using Fn = std::remove_reference_t<F>;
+    EnumChildWindows(hw(parent), window_callback<Fn>, reinterpret_cast<LPARAM>(&f));
+  }
+
+  static bool send_syscommand(WindowHandle w, bool minimise) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(hw(w), WM_SYSCOMMAND, minimise ? SC_MINIMIZE : SC_RESTORE, 0, SMTO_ABORTIFHUNG,
+                               WINDOW_REQUEST_TIMEOUT_MS, &result) != 0;
+  }
+  static void show_without_waiting(WindowHandle w, bool minimise) {
+    ShowWindowAsync(hw(w), minimise ? SW_MINIMIZE : SW_RESTORE);
+  }
+
+  static WindowHandle foreground() { return handle_of(GetForegroundWindow()); }
+  static bool set_foreground(WindowHandle w) { return SetForegroundWindow(hw(w)); }
+  static uint32_t current_thread() { return GetCurrentThreadId(); }
+  static bool attach_input(uint32_t from, uint32_t to, bool attach) { return AttachThreadInput(from, to, attach); }
+  static void bring_to_top(WindowHandle w) { BringWindowToTop(hw(w)); }
+
+  static std::optional<intptr_t> read_ex_style(WindowHandle w) {
+    SetLastError(0);
+    LONG_PTR value = GetWindowLongPtrW(hw(w), GWL_EXSTYLE);
+    if (value == 0 && GetLastError() != 0) return std::nullopt;
+    return value;
+  }
+  static bool write_ex_style(WindowHandle w, intptr_t value) {
+    SetLastError(0);
+    LONG_PTR previous = SetWindowLongPtrW(hw(w), GWL_EXSTYLE, value);
+    return previous != 0 || GetLastError() == 0;
+  }
+
+  static std::vector<ProcessEntry> snapshot() {
+    std::vector<ProcessEntry> out;
+    OwnedHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snap) return out;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snap.h, &entry); more; more = Process32NextW(snap.h, &entry))
+      out.push_back({entry.th32ProcessID, entry.th32ParentProcessID, narrow(entry.szExeFile)});
+    return out;
+  }
+
+  static std::optional<std::string> image_path(ProcessId pid) {
+    OwnedHandle process = open_running_process(pid);
+    if (!process) return std::nullopt;
+    for (DWORD capacity = MAX_PATH; capacity <= 32768; capacity *= 4) {
+      std::wstring buf(capacity, L'\0');
+      DWORD n = capacity;
+      if (QueryFullProcessImageNameW(process.h, 0, buf.data(), &n)) {
+        buf.resize(n);
+        return narrow(buf);
+      }
+      if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+    }
+    return std::nullopt;
+  }
+
+  static std::optional<int64_t> creation_time(ProcessId pid) {
+    OwnedHandle process = open_running_process(pid);
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!process || !GetProcessTimes(process.h, &created, &exited, &kernel, &user)) return std::nullopt;
+    int64_t local = local_us_of(created);
+    if (local == 0) return std::nullopt;
+    return local;
+  }
+
+  static std::string lower(std::string_view text) {
+    std::wstring w = widen(text);
+    if (!w.empty()) CharLowerBuffW(w.data(), static_cast<DWORD>(w.size()));
+    return narrow(w);
+  }
+
+  template <class F>
+  static bool each_monitor(F&& f) {
+    using Fn = std::remove_reference_t<F>;
+    return EnumDisplayMonitors(nullptr, nullptr, monitor_callback<Fn>, reinterpret_cast<LPARAM>(&f));
+  }
+
+  static std::optional<intptr_t> register_thumbnail(WindowHandle destination, WindowHandle source) {
+    HTHUMBNAIL thumbnail = nullptr;
+    if (FAILED(DwmRegisterThumbnail(hw(destination), hw(source), &thumbnail)) || !thumbnail) return std::nullopt;
+    return reinterpret_cast<intptr_t>(thumbnail);
+  }
+  static std::optional<std::pair<int, int>> thumbnail_source_size(intptr_t thumbnail) {
+    SIZE size{};
+    if (FAILED(DwmQueryThumbnailSourceSize(reinterpret_cast<HTHUMBNAIL>(thumbnail), &size))) return std::nullopt;
+    return std::pair{static_cast<int>(size.cx), static_cast<int>(size.cy)};
+  }
+  static void unregister_thumbnail(intptr_t thumbnail) {
+    DwmUnregisterThumbnail(reinterpret_cast<HTHUMBNAIL>(thumbnail));
+  }
+
+  static intptr_t create_mutex(const std::string& name, bool* already_exists) {
+    HANDLE h = CreateMutexW(nullptr, TRUE, widen(name).c_str());
+    *already_exists = GetLastError() == ERROR_ALREADY_EXISTS;
+    return reinterpret_cast<intptr_t>(h);
+  }
+  static void close_handle(intptr_t h) { CloseHandle(reinterpret_cast<HANDLE>(h)); }
+  static std::vector<intptr_t>& held_mutexes() {
+    static std::vector<intptr_t> held;
+    return held;
+  }
+
+  static std::optional<uint32_t> last_input_tick() {
+    LASTINPUTINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetLastInputInfo(&info)) return std::nullopt;
+    return info.dwTime;
+  }
+  static uint32_t tick_count() { return GetTickCount(); }
+
+  static std::optional<ScreenRect> tray_icon_rect(WindowHandle tray_window, unsigned icon_id) {
+    NOTIFYICONIDENTIFIER icon{};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = hw(tray_window);
+    icon.uID = icon_id;
+    RECT r{};
+    if (FAILED(Shell_NotifyIconGetRect(&icon, &r))) return std::nullopt;
+    return rect_of(r);
+  }
+  static std::optional<std::pair<int, int>> cursor_pos() {
+    POINT p{};
+    if (!GetCursorPos(&p)) return std::nullopt;
+    return std::pair{static_cast<int>(p.x), static_cast<int>(p.y)};
+  }
+};
+
+}  // namespace
+
+}  // namespace hushden
+
+#include "winlayer/operations.h"
+
+namespace hushden {
+
+WindowHandle window_handle(tk::WindowId window) {
+  intptr_t native = tk::native_id(window);
+  HWND root = native ? GetAncestor(hw(native), GA_ROOT) : nullptr;
+  return root ? handle_of(root) : native;
+}
+
+bool close_window(WindowHandle window) { return PostMessageW(hw(window), WM_CLOSE, 0, 0); }
+
+void send_window_to_bottom(WindowHandle window) {
+  SetWindowPos(hw(window), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void round_window_corners(tk::WindowId window) {
+  int preference = ROUND_CORNERS;
+  DwmSetWindowAttribute(hw(window_handle(window)), CORNER_PREFERENCE_ATTRIBUTE, &preference, sizeof preference);
+}
+
+bool place_preview(intptr_t thumbnail, int left, int top, int right, int bottom) {
+  DWM_THUMBNAIL_PROPERTIES props{};
+  props.dwFlags = DWM_TNP_RECTDESTINATION | DWM_TNP_VISIBLE | DWM_TNP_OPACITY;
+  props.rcDestination = RECT{left, top, right, bottom};
+  props.opacity = 255;
+  props.fVisible = TRUE;
+  return SUCCEEDED(DwmUpdateThumbnailProperties(reinterpret_cast<HTHUMBNAIL>(thumbnail), &props));
+}
+
+std::optional<std::pair<int, int>> monitor_size() {
+  HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!monitor || !GetMonitorInfoW(monitor, &info)) return std::nullopt;
+  return std::pair{static_cast<int>(info.rcMonitor.right - info.rcMonitor.left),
+                   static_cast<int>(info.rcMonitor.bottom - info.rcMonitor.top)};
+}
+
+VirtualScreen virtual_screen() {
+  return {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+          GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+bool process_alive(ProcessId pid) {
+  if (pid == 0) return false;
+  if (open_running_process(pid)) return true;
+  OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  return !process && GetLastError() == ERROR_ACCESS_DENIED;  // it exists, it only will not say more
+}
+
+std::optional<BatteryStatus> battery_status() {
+  SYSTEM_POWER_STATUS status{};
+  if (!GetSystemPowerStatus(&status)) return std::nullopt;
+  constexpr BYTE NO_SYSTEM_BATTERY = 128, UNKNOWN = 255;
+  if (status.BatteryFlag == UNKNOWN || (status.BatteryFlag & NO_SYSTEM_BATTERY) ||
+      status.BatteryLifePercent == UNKNOWN)
+    return std::nullopt;
+  return BatteryStatus{static_cast<int>(status.BatteryLifePercent), status.ACLineStatus == 1};
+}
+
+std::optional<std::vector<NetworkInterface>> network_interfaces() {
+  const ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
+  ULONG size = 16 * 1024;
+  std::vector<unsigned char> buf;
+  ULONG result = ERROR_BUFFER_OVERFLOW;
+  for (int attempt = 0; attempt < 4 && result == ERROR_BUFFER_OVERFLOW; ++attempt) {
+    buf.assign(size, 0);
+    result = GetAdaptersAddresses(AF_UNSPEC, flags, nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.data()),
+                                  &size);
+  }
+  if (result == ERROR_NO_DATA) return std::vector<NetworkInterface>{};
+  if (result != NO_ERROR) return std::nullopt;
+  std::vector<NetworkInterface> out;
+  for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.data()); a; a = a->Next)
+    out.push_back({a->FriendlyName ? narrow(a->FriendlyName) : std::string(), a->OperStatus == IfOperStatusUp});
+  return out;
+}
+
+}  // namespace hushden

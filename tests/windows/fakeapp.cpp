@@ -1,0 +1,110 @@
+// A stand-in app for the Windows tests, copied under other names (winword.exe,
+// chrome.exe, explorer.exe) so that it runs as those processes. Each argument opens
+// one window or sets an option, in order:
+//   captioned=TITLE     an ordinary app window
+//   captionless=TITLE   a popup without any caption bit (not even a border)
+//   owned=TITLE         a captioned window owned by the first window
+//   tool=TITLE          a captioned tool window
+//   appwindow=TITLE     an owned, captionless window with WS_EX_APPWINDOW
+//   zero=TITLE          a captioned window of no size
+//   hidden=TITLE        a captioned window that is never shown
+//   minimised=TITLE     a captioned window shown minimised
+//   class=NAME          the window class of the windows that follow
+//   claim=NAME          takes the single-instance mutex first (through the program's own
+//                       call); exits with code 3 at once when another process holds it
+// The app ends when its first window is destroyed. FAKEAPP_HANG sent to any of its
+// windows stops it pumping messages for wParam milliseconds.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "winlayer/winlayer.h"
+
+namespace {
+
+constexpr UINT FAKEAPP_HANG = WM_APP + 7;
+HWND first_window = nullptr;
+
+LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case FAKEAPP_HANG:
+      Sleep(static_cast<DWORD>(wp));
+      return 1;
+    case WM_DESTROY:
+      if (hwnd == first_window) PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+void register_class(const std::wstring& name) {
+  static std::set<std::wstring> registered;
+  if (!registered.insert(name).second) return;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = window_proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = name.c_str();
+  RegisterClassW(&wc);
+}
+
+std::string narrow_arg(const wchar_t* w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+  std::string s(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::wstring window_class = L"FakeAppWindow";
+  int count = 0;
+  for (int i = 1; argv && i < argc; ++i) {
+    std::wstring arg = argv[i];
+    size_t eq = arg.find(L'=');
+    if (eq == std::wstring::npos) continue;
+    std::wstring kind = arg.substr(0, eq), value = arg.substr(eq + 1);
+    if (kind == L"class") {
+      window_class = value;
+      continue;
+    }
+    if (kind == L"claim") {
+      if (!hushden::claim_single_instance(narrow_arg(value.c_str()))) return 3;
+      continue;
+    }
+    DWORD style = WS_OVERLAPPEDWINDOW, ex_style = 0;
+    HWND owner = nullptr;
+    int x = 120 + 30 * count, y = 90 + 30 * count, w = 420, h = 300;
+    int show = SW_SHOWNORMAL;
+    if (kind == L"captionless") style = WS_POPUP;
+    else if (kind == L"owned") owner = first_window;
+    else if (kind == L"tool") ex_style = WS_EX_TOOLWINDOW;
+    else if (kind == L"appwindow") style = WS_POPUP, ex_style = WS_EX_APPWINDOW, owner = first_window;
+    else if (kind == L"zero") style = WS_POPUP, w = 0, h = 0;
+    else if (kind == L"hidden") show = SW_HIDE;
+    else if (kind == L"minimised") show = SW_SHOWMINNOACTIVE;
+    else if (kind != L"captioned") continue;
+    register_class(window_class);
+    HWND hwnd = CreateWindowExW(ex_style, window_class.c_str(), value.c_str(), style, x, y, w, h, owner, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    if (!hwnd) continue;
+    if (!first_window) first_window = hwnd;
+    ShowWindow(hwnd, show);
+    ++count;
+  }
+  if (argv) LocalFree(argv);
+  if (!first_window) return 0;
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return 0;
+}
