@@ -284,6 +284,22 @@ TEST_F(History, GroupsSessionsByWordingNewestFirst) {
   EXPECT_TRUE(session_ids_for_intention("nothing like it").empty());
 }
 
+TEST_F(History, NewestFirstFollowsTheStartTimeAlsoWhenTheClockWentBack) {
+  init_db();
+  sim::set_local_time(2026, 3, 2, 9, 0);
+  const int64_t a = log_session_start("write", 25, std::nullopt);
+  sim::set_local_time(2026, 3, 1, 9, 0);  // the clock set back a day
+  const int64_t b = log_session_start("read", 25, std::nullopt);
+  sim::set_local_time(2026, 3, 2, 9, 0);
+  const int64_t c = log_session_start("Write", 25, std::nullopt);
+  const auto groups = sessions_by_wording();
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0].sessions[0].id, c);  // same start as a: the later id first
+  EXPECT_EQ(groups[0].sessions[1].id, a);
+  EXPECT_EQ(groups[1].sessions[0].id, b);
+  EXPECT_EQ(session_ids_for_intention("write"), (std::vector<int64_t>{c, a}));
+}
+
 TEST_F(History, WaitsForALockHeldByAnotherConnection) {
   init_db();
   auto other = std::make_unique<Database>(paths().DB_PATH);

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <exception>
+
 namespace hushden {
 
 namespace {
@@ -71,6 +73,11 @@ std::string Statement::text(int column) const {
   return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
 }
 
+std::string_view Statement::text_view(int column) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  return p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, column))) : std::string_view();
+}
+
 std::optional<std::string> Statement::optional_text(int column) const {
   if (is_null(column)) return std::nullopt;
   return text(column);
@@ -99,6 +106,51 @@ void Database::exec(std::string_view sql) {
 Statement Database::prepare(std::string_view sql) { return Statement(db_, sql); }
 
 int64_t Database::last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
+
+namespace {
+
+struct Visit {
+  const std::function<void(std::string_view, std::optional<double>)>* visit;
+  std::exception_ptr failure;
+};
+
+void visit_step(sqlite3_context* context, int, sqlite3_value** values) {
+  auto* v = static_cast<Visit*>(sqlite3_user_data(context));
+  if (v->failure) return;
+  try {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+    const std::string_view view = text ? std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(values[0])))
+                                       : std::string_view();
+    std::optional<double> number;
+    if (sqlite3_value_type(values[1]) != SQLITE_NULL) number = sqlite3_value_double(values[1]);
+    (*v->visit)(view, number);
+  } catch (...) {
+    // Nothing may unwind through SQLite's frames: the failure is raised afterwards.
+    v->failure = std::current_exception();
+    sqlite3_result_error(context, "visiting a row failed", -1);
+  }
+}
+
+void visit_final(sqlite3_context* context) { sqlite3_result_null(context); }
+
+}  // namespace
+
+void Database::visit_rows(std::string_view sql,
+                          const std::function<void(std::string_view, std::optional<double>)>& visit) {
+  Visit v{&visit, nullptr};
+  if (sqlite3_create_function_v2(db_, "visit", 2, SQLITE_UTF8, &v, nullptr, visit_step, visit_final, nullptr) !=
+      SQLITE_OK)
+    fail(db_);
+  try {
+    prepare(sql).run();
+  } catch (...) {
+    sqlite3_create_function_v2(db_, "visit", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (v.failure) std::rethrow_exception(v.failure);
+    throw;
+  }
+  sqlite3_create_function_v2(db_, "visit", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (v.failure) std::rethrow_exception(v.failure);
+}
 
 bool Database::table_exists(const std::string& name) {
   Statement q = prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");

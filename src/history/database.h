@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,6 +54,8 @@ class Statement {
   int64_t int64(int column) const;
   double real(int column) const;
   std::string text(int column) const;
+  // The text without a copy; valid until the next step.
+  std::string_view text_view(int column) const;
   std::optional<std::string> optional_text(int column) const;
 
  private:
@@ -75,6 +78,12 @@ class Database {
   void exec(std::string_view sql);
   Statement prepare(std::string_view sql);
   int64_t last_insert_id() const;
+  // Hands (text, number or null) of every row to `visit` from inside SQLite's own
+  // loop, which is much quicker than stepping millions of rows out one by one. The
+  // query selects the aggregate visit(text, number), for example
+  // "SELECT visit(process_name, seconds) FROM usage_intervals".
+  void visit_rows(std::string_view sql,
+                  const std::function<void(std::string_view text, std::optional<double> number)>& visit);
   bool table_exists(const std::string& name);
 
  private:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <unordered_map>
+#include <string_view>
 
 #include "app/log.h"
 #include "app/paths.h"
@@ -36,11 +36,93 @@ const std::pair<const char*, const char*> LATER_SESSION_COLUMNS[] = {
     {"final_allowlist", "TEXT"},
 };
 
+// The rows of given sessions, found without reading years of history: forgetting an
+// intention, the collection's look-ups. (An index by process name would speed up
+// time_by_app but makes every deletion rewrite pages all over it.)
+const char* const CREATE_INDEXES[] = {
+    "CREATE INDEX IF NOT EXISTS usage_intervals_by_session ON usage_intervals (session_id)",
+};
+
+// Enough page cache to delete the rows of hundreds of sessions without spilling
+// half-done changes to the file (in KiB, as SQLite takes a negative size).
+constexpr const char* DELETION_CACHE = "PRAGMA cache_size = -32768";
+
 // Tables that hold rows per session, by their session_id column.
 const char* const SESSION_ROW_TABLES[] = {"usage_intervals", "closures", "quick_checks", "open_at_end"};
 
 // Bound parameters per statement when deleting by a list of ids.
 constexpr size_t IDS_PER_STATEMENT = 500;
+
+// Text → number, by open addressing over a flat table: grouping thousands of
+// sessions by wording is dominated by these look-ups.
+class TextIndex {
+ public:
+  const size_t* find(std::string_view text) const {
+    if (slots_.empty()) return nullptr;
+    const size_t hash = std::hash<std::string_view>()(text);
+    for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& s = slots_[i];
+      if (!s.used) return nullptr;
+      if (s.hash == hash && texts_[s.text] == text) return &s.value;
+    }
+  }
+  template <class Fn>
+  void each(Fn fn) const {
+    for (const Slot& s : slots_)
+      if (s.used) fn(std::string_view(texts_[s.text]), s.value);
+  }
+  // Adds a text that is not there yet.
+  const size_t* add(std::string_view text, size_t value) {
+    if ((texts_.size() + 1) * 2 > slots_.size()) grow();
+    texts_.emplace_back(text);
+    return place(Slot{true, std::hash<std::string_view>()(text), texts_.size() - 1, value});
+  }
+
+ private:
+  struct Slot {
+    bool used = false;
+    size_t hash = 0, text = 0, value = 0;
+  };
+  const size_t* place(const Slot& slot) {
+    size_t i = slot.hash & (slots_.size() - 1);
+    while (slots_[i].used) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = slot;
+    return &slots_[i].value;
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    for (const Slot& s : old)
+      if (s.used) place(s);
+  }
+  std::vector<Slot> slots_;
+  std::vector<std::string> texts_;
+};
+
+// Every session's id, intention and final allowlist, newest first: by started_at,
+// then by id. Sessions are stored in the order they began, so the rows are read in
+// id order without sorting, and the sorting query runs only when that order is
+// found broken (a clock set back, say).
+std::vector<WordingSession> sessions_newest_first() {
+  Database db = connect();
+  std::vector<WordingSession> rows;
+  {
+    Statement q = db.prepare("SELECT id, intention, final_allowlist, started_at FROM sessions ORDER BY id DESC");
+    std::string previous;
+    bool ordered = true;
+    while (ordered && q.step()) {
+      const std::string_view started = q.text_view(3);
+      if (!rows.empty() && started > previous) ordered = false;
+      previous.assign(started);
+      rows.push_back(WordingSession{q.int64(0), q.text(1), q.optional_text(2)});
+    }
+    if (ordered) return rows;
+  }
+  rows.clear();
+  Statement q = db.prepare("SELECT id, intention, final_allowlist FROM sessions ORDER BY started_at DESC, id DESC");
+  while (q.step()) rows.push_back(WordingSession{q.int64(0), q.text(1), q.optional_text(2)});
+  return rows;
+}
 
 std::string now_text() { return iso_datetime(local_now_us()); }
 
@@ -59,6 +141,17 @@ void drop_legacy_table(Database& db) {
     log_info("Dropped the legacy process_observations table and vacuumed the database");
   } catch (const DatabaseError& e) {
     log_info(std::string("Could not drop/vacuum the legacy process_observations table: ") + e.what());
+  }
+}
+
+// Missing indexes only cost speed: a failure to build one is logged and start-up goes on.
+void add_indexes(Database& db) {
+  try {
+    Transaction t(db);
+    for (const char* sql : CREATE_INDEXES) db.exec(sql);
+    t.commit();
+  } catch (const DatabaseError& e) {
+    log_info(std::string("Could not add the history's indexes: ") + e.what());
   }
 }
 
@@ -89,6 +182,7 @@ void init_db() {
       if (!present.count(name)) db.exec(std::string("ALTER TABLE sessions ADD COLUMN ") + name + " " + type);
     t.commit();
   }
+  add_indexes(db);
   drop_legacy_table(db);
 }
 
@@ -142,38 +236,35 @@ void log_session_review(int64_t session_id, const std::optional<std::string>& no
 }
 
 std::vector<WordingGroup> sessions_by_wording() {
-  Database db = connect();
-  Statement q = db.prepare("SELECT id, intention, final_allowlist FROM sessions ORDER BY started_at DESC, id DESC");
+  std::vector<WordingSession> sessions = sessions_newest_first();
   std::vector<WordingGroup> groups;
-  std::unordered_map<std::string, size_t> group_of_key;
+  TextIndex group_of_key;
   // Intentions repeat a great deal; each distinct text is reduced to its key once.
-  std::unordered_map<std::string, std::string> key_of_text;
-  while (q.step()) {
-    WordingSession s{q.int64(0), q.text(1), q.optional_text(2)};
-    auto known = key_of_text.find(s.intention);
-    if (known == key_of_text.end()) known = key_of_text.emplace(s.intention, intention_key(s.intention)).first;
-    const std::string& key = known->second;
-    auto [at, added] = group_of_key.emplace(key, groups.size());
-    if (added) groups.push_back(WordingGroup{key, {}});
-    groups[at->second].sessions.push_back(std::move(s));
+  TextIndex group_of_text;
+  for (WordingSession& s : sessions) {
+    const size_t* known = group_of_text.find(s.intention);
+    if (!known) {
+      std::string key = intention_key(s.intention);
+      const size_t* group = group_of_key.find(key);
+      if (!group) {
+        group = group_of_key.add(key, groups.size());
+        groups.push_back(WordingGroup{std::move(key), {}});
+      }
+      known = group_of_text.add(s.intention, *group);
+    }
+    groups[*known].sessions.push_back(std::move(s));
   }
   return groups;
 }
 
 std::vector<int64_t> session_ids_for_intention(const std::string& intention) {
   const std::string wanted = intention_key(intention);
-  Database db = connect();
-  Statement q = db.prepare("SELECT id, intention FROM sessions ORDER BY started_at DESC, id DESC");
   std::vector<int64_t> ids;
-  std::unordered_map<std::string, bool> matches;
-  while (q.step()) {
-    std::string text = q.text(1);
-    auto known = matches.find(text);
-    if (known == matches.end()) {
-      const bool same = intention_key(text) == wanted;
-      known = matches.emplace(std::move(text), same).first;
-    }
-    if (known->second) ids.push_back(q.int64(0));
+  TextIndex same_key;
+  for (const WordingSession& s : sessions_newest_first()) {
+    const size_t* known = same_key.find(s.intention);
+    if (!known) known = same_key.add(s.intention, intention_key(s.intention) == wanted);
+    if (*known) ids.push_back(s.id);
   }
   return ids;
 }
@@ -246,15 +337,27 @@ int64_t save_interval(int64_t session_id, const std::string& process_name, const
 }
 
 std::map<std::string, double> time_by_app(double at_least_seconds, bool longest) {
-  Database db = connect();
-  Statement q = db.prepare(longest ? "SELECT process_name, MAX(seconds) AS s FROM usage_intervals "
-                                     "WHERE process_name != '' GROUP BY process_name HAVING s >= ?"
-                                   : "SELECT process_name, SUM(seconds) AS s FROM usage_intervals "
-                                     "WHERE process_name != '' GROUP BY process_name HAVING s >= ?");
-  q.bind(1, at_least_seconds);
-  std::map<std::string, double> totals;
-  while (q.step()) totals[q.text(0)] = q.real(1);
-  return totals;
+  // Millions of rows: summed here over one pass rather than sorted into groups by SQLite.
+  std::vector<double> totals;
+  TextIndex app_of_name;
+  connect().visit_rows("SELECT visit(process_name, seconds) FROM usage_intervals",
+                       [&](std::string_view name, std::optional<double> seconds) {
+                         if (name.empty() || !seconds) return;
+                         const size_t* app = app_of_name.find(name);
+                         if (!app) {
+                           app = app_of_name.add(name, totals.size());
+                           totals.push_back(*seconds);
+                         } else if (longest) {
+                           totals[*app] = std::max(totals[*app], *seconds);
+                         } else {
+                           totals[*app] += *seconds;
+                         }
+                       });
+  std::map<std::string, double> kept;
+  app_of_name.each([&](std::string_view name, size_t app) {
+    if (totals[app] >= at_least_seconds) kept.emplace(name, totals[app]);
+  });
+  return kept;
 }
 
 void save_open_at_end(std::optional<int64_t> session_id,
@@ -274,6 +377,7 @@ void delete_sessions(const std::vector<int64_t>& ids) {
   Database db = connect();
   db.exec("PRAGMA secure_delete = ON");
   if (ids.empty()) return;
+  db.exec(DELETION_CACHE);
   Transaction t(db);
   for (size_t from = 0; from < ids.size(); from += IDS_PER_STATEMENT) {
     const size_t n = std::min(IDS_PER_STATEMENT, ids.size() - from);

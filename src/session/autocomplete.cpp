@@ -1,6 +1,7 @@
 #include "session/autocomplete.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "common/utf8.h"
 #include "session/parsing.h"
@@ -21,10 +22,20 @@ std::optional<std::pair<std::string, std::vector<std::string>>> typed_words(cons
   return std::make_pair(std::move(key), std::move(words));
 }
 
-bool every_word_begins_one(const std::vector<std::string>& typed, const std::vector<std::string>& words) {
-  return std::all_of(typed.begin(), typed.end(), [&](const std::string& t) {
-    return std::any_of(words.begin(), words.end(), [&](const std::string& w) { return w.rfind(t, 0) == 0; });
-  });
+// Whether some word of the key begins with `prefix`. Keys are tidied text, so their
+// words are separated by single plain spaces.
+bool some_word_begins_with(std::string_view key, std::string_view prefix) {
+  for (size_t at = 0; at <= key.size();) {
+    if (key.compare(at, prefix.size(), prefix) == 0) return true;
+    const size_t space = key.find(' ', at);
+    if (space == std::string_view::npos) return false;
+    at = space + 1;
+  }
+  return false;
+}
+
+bool every_word_begins_one(const std::vector<std::string>& typed, std::string_view key) {
+  return std::all_of(typed.begin(), typed.end(), [&](const std::string& t) { return some_word_begins_with(key, t); });
 }
 
 std::vector<std::string> matches_of(const std::string& key, const std::vector<std::string>& words,
@@ -33,7 +44,7 @@ std::vector<std::string> matches_of(const std::string& key, const std::vector<st
   for (const auto& group : history) {
     if (found.size() >= static_cast<size_t>(AUTOCOMPLETE_LIMIT)) break;
     if (group.key == key || group.sessions.empty()) continue;
-    if (every_word_begins_one(words, utf8::split(group.key)))
+    if (every_word_begins_one(words, group.key))
       found.push_back(tidy_intention(group.sessions.front().intention));
   }
   return found;

@@ -27,7 +27,6 @@ struct WordLists {
   // The same words as code points: each connector with its leading space, each
   // preamble with its trailing space.
   std::vector<std::u32string> spaced_connectors, preambles32, spaced_preambles;
-  size_t longest_preamble = 0;
 
   WordLists() {
     std::stable_sort(preambles.begin(), preambles.end(),
@@ -36,7 +35,6 @@ struct WordLists {
     for (auto& p : preambles) {
       preambles32.push_back(utf8::decode(p));
       spaced_preambles.push_back(preambles32.back() + U" ");
-      longest_preamble = std::max(longest_preamble, preambles32.back().size());
     }
   }
 };
@@ -55,24 +53,36 @@ std::u32string straight32(std::u32string_view s) {
   return out;
 }
 
-// The comparison form of a text's first n code points: straight apostrophes, lower case.
-std::u32string comparison_head(std::u32string_view s, size_t n) {
-  return utf8::lower(straight32(s.substr(0, std::min(n, s.size()))));
+// The comparison form of one character: straight apostrophe, lower case.
+char32_t folded(char32_t c) { return is_curly_apostrophe(c) ? U'\'' : utf8::lower(c); }
+
+// Whether the text begins with `prefix` (given in comparison form) when compared
+// character by character in comparison form.
+bool folded_starts_with(std::u32string_view text, std::u32string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (folded(text[i]) != prefix[i]) return false;
+  return true;
+}
+
+// The same at the end, in lower case only.
+bool lower_ends_with(std::u32string_view text, std::u32string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  const size_t from = text.size() - suffix.size();
+  for (size_t i = 0; i < suffix.size(); ++i)
+    if (utf8::lower(text[from + i]) != suffix[i]) return false;
+  return true;
 }
 
 std::u32string strip_leading32(std::u32string text) {
   const WordLists& w = lists();
-  // Preambles are ASCII apart from their apostrophes, so only the first few
-  // characters ever need comparing.
-  const size_t window = w.longest_preamble + 1;
   for (;;) {
-    const std::u32string head = comparison_head(text, window);
-    if (text.size() <= w.longest_preamble &&
-        std::find(w.preambles32.begin(), w.preambles32.end(), head) != w.preambles32.end())
-      return text;  // a preamble alone stays whole
+    // A preamble alone stays whole.
+    for (const auto& p : w.preambles32)
+      if (text.size() == p.size() && folded_starts_with(text, p)) return text;
     bool cut = false;
     for (size_t i = 0; i < w.spaced_preambles.size(); ++i) {
-      if (!utf8::starts_with(head, w.spaced_preambles[i])) continue;
+      if (!folded_starts_with(text, w.spaced_preambles[i])) continue;
       std::u32string_view rest = utf8::trim_left(std::u32string_view(text).substr(w.preambles32[i].size()));
       if (!rest.empty()) {
         text = std::u32string(rest);
@@ -89,10 +99,8 @@ std::u32string strip_trailing32(std::u32string text) {
   for (bool changed = true; changed;) {
     changed = false;
     for (const auto& suffix : w.spaced_connectors) {
-      if (text.size() < suffix.size()) continue;
-      std::u32string_view tail = std::u32string_view(text).substr(text.size() - suffix.size());
-      if (utf8::lower(tail) != suffix) continue;
-      text = std::u32string(utf8::trim_right(std::u32string_view(text).substr(0, text.size() - suffix.size())));
+      if (!lower_ends_with(text, suffix)) continue;
+      text.resize(utf8::trim_right(std::u32string_view(text).substr(0, text.size() - suffix.size())).size());
       changed = true;
       break;
     }
