@@ -3,24 +3,20 @@
 #include <shellapi.h>
 
 #include "common/localtime.h"
+#include "winlayer/win32/filetime.h"
 #include "winlayer/win32/wide.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {
 
 int64_t local_now_us() {
-  FILETIME utc_ft{};
-  GetSystemTimePreciseAsFileTime(&utc_ft);
-  SYSTEMTIME utc{}, local{};
-  if (!FileTimeToSystemTime(&utc_ft, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
-    GetLocalTime(&local);
-  // SYSTEMTIME stops at milliseconds; keep the finer part of the file time.
-  ULARGE_INTEGER ticks{};
-  ticks.LowPart = utc_ft.dwLowDateTime;
-  ticks.HighPart = utc_ft.dwHighDateTime;
-  int sub_ms_us = static_cast<int>((ticks.QuadPart / 10) % 1000);
+  FILETIME now{};
+  GetSystemTimePreciseAsFileTime(&now);
+  if (auto us = local_us_of(now)) return *us;
+  SYSTEMTIME local{};
+  GetLocalTime(&local);
   return local_us_from(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,
-                       local.wMilliseconds * 1000 + sub_ms_us);
+                       local.wMilliseconds * 1000);
 }
 
 int64_t steady_now_ms() { return static_cast<int64_t>(GetTickCount64()); }

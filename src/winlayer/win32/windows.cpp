@@ -12,6 +12,7 @@
 
 #include "common/localtime.h"
 #include "toolkit/toolkit.h"
+#include "winlayer/win32/filetime.h"
 #include "winlayer/win32/wide.h"
 #include "winlayer/winlayer.h"
 
@@ -49,17 +50,6 @@ OwnedHandle open_running_process(ProcessId pid) {
     process.h = nullptr;
   }
   return process;
-}
-
-int64_t local_us_of(const FILETIME& utc_time) {
-  SYSTEMTIME utc{}, local{};
-  if (!FileTimeToSystemTime(&utc_time, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return 0;
-  ULARGE_INTEGER ticks{};
-  ticks.LowPart = utc_time.dwLowDateTime;
-  ticks.HighPart = utc_time.dwHighDateTime;
-  int sub_ms_us = static_cast<int>((ticks.QuadPart / 10) % 1000);
-  return local_us_from(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,
-                       local.wMilliseconds * 1000 + sub_ms_us);
 }
 
 template <class F>
@@ -196,7 +186,7 @@ struct Api {
     OwnedHandle process = open_running_process(pid);
     FILETIME created{}, exited{}, kernel{}, user{};
     if (!process || !GetProcessTimes(process.h, &created, &exited, &kernel, &user)) return std::nullopt;
-    int64_t local = local_us_of(created);
+    int64_t local = local_us_of(created).value_or(0);
     if (local == 0) return std::nullopt;
     return local;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/localtime.h"
+#include "winlayer/win32/filetime.h"
 #include "winlayer/win32/wide.h"
 #include "winlayer/winlayer.h"
 
@@ -64,11 +65,7 @@ bool copy_file_with_times(const std::string& source, const std::string& target, 
 std::optional<int64_t> file_modified_local_us(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
-  SYSTEMTIME utc{}, local{};
-  if (!FileTimeToSystemTime(&data.ftLastWriteTime, &utc)) return std::nullopt;
-  if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return std::nullopt;
-  return local_us_from(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,
-                       local.wMilliseconds * 1000);
+  return local_us_of(data.ftLastWriteTime);
 }
 
 // BCrypt is loaded on the first digest rather than at start-up: the program needs a
