@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -29,18 +30,19 @@ class Statement {
   Statement& operator=(Statement&&) = delete;
 
   // Parameters count from 1.
-  Statement& bind(int index, int64_t value);
+  template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
+  Statement& bind(int index, T value) {
+    return bind_integer(index, static_cast<int64_t>(value));
+  }
   Statement& bind(int index, double value);
   Statement& bind(int index, std::string_view text);
+  Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+  Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
   Statement& bind_null(int index);
   template <class T>
   Statement& bind(int index, const std::optional<T>& value) {
     return value ? bind(index, *value) : bind_null(index);
   }
-  Statement& bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
-  Statement& bind(int index, long long value) { return bind(index, static_cast<int64_t>(value)); }
-  Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
-  Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
 
   // True while there is a row to read; false when the statement is done.
   bool step();
@@ -59,6 +61,7 @@ class Statement {
   std::optional<std::string> optional_text(int column) const;
 
  private:
+  Statement& bind_integer(int index, int64_t value);
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
 };
