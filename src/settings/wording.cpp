@@ -27,6 +27,7 @@ struct WordLists {
   // The same words as code points: each connector with its leading space, each
   // preamble with its trailing space.
   std::vector<std::u32string> spaced_connectors, preambles32, spaced_preambles;
+  std::u32string first_letters;  // of the preambles
 
   WordLists() {
     std::stable_sort(preambles.begin(), preambles.end(),
@@ -35,6 +36,7 @@ struct WordLists {
     for (auto& p : preambles) {
       preambles32.push_back(utf8::decode(p));
       spaced_preambles.push_back(preambles32.back() + U" ");
+      if (first_letters.find(preambles32.back()[0]) == std::u32string::npos) first_letters += preambles32.back()[0];
     }
   }
 };
@@ -77,6 +79,8 @@ bool lower_ends_with(std::u32string_view text, std::u32string_view suffix) {
 std::u32string strip_leading32(std::u32string text) {
   const WordLists& w = lists();
   for (;;) {
+    // Most intentions begin with a letter no preamble begins with.
+    if (text.empty() || w.first_letters.find(folded(text[0])) == std::u32string::npos) return text;
     // A preamble alone stays whole.
     for (const auto& p : w.preambles32)
       if (text.size() == p.size() && folded_starts_with(text, p)) return text;
