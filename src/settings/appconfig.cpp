@@ -200,7 +200,7 @@ Steps& steps() {
   return s;
 }
 
-// Python-like truth of a JSON value: null, false, 0, "" and empty containers are false.
+// Whether a JSON value counts as set: null, false, 0, "" and empty containers do not.
 bool truthy(const Json& v) {
   if (v.is_null()) return false;
   if (v.is_boolean()) return v.get<bool>();
