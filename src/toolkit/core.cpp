@@ -498,6 +498,7 @@ void show(WindowId w) {
   if (auto* ws = core::find(w); ws && !ws->shown) {
     core::ensure_layout(*ws);
     ws->shown = true;
+    core::sync_native_entries(*ws);
     backend::apply_visibility(*ws);
   }
 }
@@ -505,6 +506,7 @@ void show(WindowId w) {
 void withdraw(WindowId w) {
   if (auto* ws = core::find(w); ws && ws->shown) {
     ws->shown = false;
+    core::sync_native_entries(*ws);
     backend::apply_visibility(*ws);
     core::window_focus_changed(w, false);
   }
@@ -688,6 +690,7 @@ void reset() {
   state().due_of.clear();
   state().failure_hook = nullptr;
   elements::reset();
+  core::forget_measures();
   backend::reset();
 }
 

@@ -125,6 +125,10 @@ size_t timer_count();
 
 // Lays the window out when something changed since the last time.
 void ensure_layout(WindowState& w);
+// Drops the remembered text measures (the font families changed).
+void forget_measures();
+// Native entry controls follow their elements (place, look, shown or not).
+void sync_native_entries(WindowState& w);
 // Marks the window's layout stale and asks for a repaint.
 void relayout(ElementId e);
 // Asks for a repaint of the element's rectangle.

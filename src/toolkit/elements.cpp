@@ -529,20 +529,22 @@ ItemId canvas_oval(ElementId c, float x0, float y0, float x1, float y1, const It
   return add_item(c, styled(ItemKind::Oval, {{x0, y0}, {x1, y1}}, s));
 }
 
-ItemId canvas_pie(ElementId c, float x0, float y0, float x1, float y1, float start, float extent,
-                  const ItemStyle& s) {
-  auto it = styled(ItemKind::Pie, {{x0, y0}, {x1, y1}}, s);
+static ItemId add_arc_item(ItemKind kind, ElementId c, float x0, float y0, float x1, float y1, float start,
+                           float extent, const ItemStyle& s) {
+  auto it = styled(kind, {{x0, y0}, {x1, y1}}, s);
   it.start = start;
   it.extent = extent;
   return add_item(c, std::move(it));
 }
 
+ItemId canvas_pie(ElementId c, float x0, float y0, float x1, float y1, float start, float extent,
+                  const ItemStyle& s) {
+  return add_arc_item(ItemKind::Pie, c, x0, y0, x1, y1, start, extent, s);
+}
+
 ItemId canvas_arc(ElementId c, float x0, float y0, float x1, float y1, float start, float extent,
                   const ItemStyle& s) {
-  auto it = styled(ItemKind::Arc, {{x0, y0}, {x1, y1}}, s);
-  it.start = start;
-  it.extent = extent;
-  return add_item(c, std::move(it));
+  return add_arc_item(ItemKind::Arc, c, x0, y0, x1, y1, start, extent, s);
 }
 
 ItemId canvas_polygon(ElementId c, const std::vector<std::pair<float, float>>& points, const ItemStyle& s) {

@@ -3,6 +3,8 @@
 // parcel off the remaining space on its side.
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <unordered_map>
 
 #include "toolkit/elements.h"
 
@@ -289,19 +291,19 @@ void ensure_layout(WindowState& w) {
   w.layout_dirty = false;
   r->rect = {0, 0, w.options.width, w.options.height};
   arrange(*r);
-  if (backend::native_entries())
-    for (auto* el : [&] {
-           std::vector<Element*> entries;
-           std::function<void(Element&)> walk = [&](Element& x) {
-             if (x.role == Role::Entry) entries.push_back(&x);
-             for (ElementId c : x.children)
-               if (Element* ce = element(c)) walk(*ce);
-           };
-           walk(*r);
-           return entries;
-         }())
-      if (el->native) backend::entry_sync(w, *el);
+  sync_native_entries(w);
   backend::invalidate(w, {0, 0, w.options.width, w.options.height});
+}
+
+void sync_native_entries(WindowState& w) {
+  if (!backend::native_entries()) return;
+  std::function<void(ElementId)> walk = [&](ElementId id) {
+    Element* x = element(id);
+    if (!x) return;
+    if (x->native) backend::entry_sync(w, *x);
+    for (ElementId c : x->children) walk(c);
+  };
+  walk(w.root);
 }
 
 }  // namespace core
@@ -363,12 +365,45 @@ bool has_font_family(const std::string& family) {
   return false;
 }
 
+namespace {
+// Measuring text is the costly part of layout and painting: each (font, text) is
+// measured once. The cache is dropped whole when it grows large.
+struct Measures {
+  std::unordered_map<std::string, int> widths;
+  std::map<std::tuple<std::string, int, bool>, int> heights;
+};
+Measures& measures() {
+  static Measures m;
+  return m;
+}
+std::string measure_key(const Font& f, const std::string& t) {
+  return f.family + '\x1f' + std::to_string(f.size) + (f.bold ? "b" : "r") + '\x1f' + t;
+}
+}  // namespace
+
+namespace core {
+void forget_measures() { measures() = Measures{}; }
+}  // namespace core
+
 int text_width(const Font& f, const std::string& t) {
   if (t.empty()) return 0;
-  return int(std::ceil(backend::text_width(f, t) - 0.01f));
+  auto& cache = measures().widths;
+  std::string key = measure_key(f, t);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  if (cache.size() > 8192) cache.clear();
+  int w = int(std::ceil(backend::text_width(f, t) - 0.01f));
+  cache.emplace(std::move(key), w);
+  return w;
 }
 
-int line_height(const Font& f) { return int(std::ceil(backend::line_height(f) - 0.01f)); }
+int line_height(const Font& f) {
+  auto key = std::make_tuple(f.family, f.size, f.bold);
+  auto& cache = measures().heights;
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  int h = int(std::ceil(backend::line_height(f) - 0.01f));
+  cache.emplace(key, h);
+  return h;
+}
 
 std::vector<std::string> wrap_text(const Font& f, const std::string& t, int width) {
   std::vector<std::string> lines;

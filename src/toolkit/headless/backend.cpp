@@ -257,7 +257,10 @@ void set_screen_size(int width, int height) {
   hl().screen_height = height;
 }
 
-void set_font_families(const std::vector<std::string>& families) { hl().families = families; }
+void set_font_families(const std::vector<std::string>& families) {
+  hl().families = families;
+  core::forget_measures();
+}
 
 std::vector<WindowId> all_windows() {
   std::vector<WindowId> ids;

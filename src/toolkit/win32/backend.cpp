@@ -8,6 +8,8 @@
 #include <windowsx.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -25,6 +27,7 @@ namespace backend {
 struct Surface {
   gp::Graphics* g = nullptr;
   std::vector<std::unique_ptr<gp::Region>> saved;
+  std::vector<RECT> clips;  // the same clipping for GDI's text
 };
 }  // namespace backend
 
@@ -39,7 +42,7 @@ struct Host {
   HWND hwnd = nullptr;
   HBRUSH brush = nullptr;
   WindowId id = 0;
-  HDC buffer_dc = nullptr;
+  HDC buffer_dc = nullptr;  // the back buffer
   HBITMAP buffer = nullptr;
   HGDIOBJ buffer_old = nullptr;
   int buffer_w = 0, buffer_h = 0;
@@ -66,12 +69,11 @@ struct Win32State {
   bool classes_registered = false;
   ULONG_PTR gdiplus_token = 0;
   bool gdiplus_started = false;
-  std::map<std::tuple<std::string, int, bool>, std::unique_ptr<gp::Font>> fonts;
+  std::map<std::tuple<std::string, int, bool>, HFONT> fonts;
   std::map<std::string, std::unique_ptr<gp::FontFamily>> families;
   std::vector<std::string> installed;
   bool installed_read = false;
-  std::unique_ptr<gp::Bitmap> measure_bitmap;
-  std::unique_ptr<gp::Graphics> measure;
+  HDC measure_dc = nullptr;
   wchar_t pending_high_surrogate = 0;
 };
 
@@ -137,25 +139,6 @@ gp::FontFamily* resolve_family(const std::string& wanted) {
   return nullptr;
 }
 
-gp::Font* gdi_font(const Font& f) {
-  start_gdiplus();
-  auto key = std::make_tuple(f.family, f.size, f.bold);
-  auto& cache = w32().fonts;
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second.get();
-  gp::Font* result = nullptr;
-  if (gp::FontFamily* family = resolve_family(f.family)) {
-    auto font = std::make_unique<gp::Font>(family, font_pixels(f), f.bold ? gp::FontStyleBold : gp::FontStyleRegular,
-                                           gp::UnitPixel);
-    if (font->GetLastStatus() == gp::Ok) {
-      result = font.get();
-      cache[key] = std::move(font);
-    }
-  }
-  if (!result) cache[key] = nullptr;
-  return result;
-}
-
 std::wstring family_name(const Font& f) {
   if (gp::FontFamily* family = resolve_family(f.family)) {
     wchar_t name[LF_FACESIZE] = {};
@@ -164,32 +147,30 @@ std::wstring family_name(const Font& f) {
   return L"Tahoma";
 }
 
-const gp::StringFormat* text_format() {
-  static gp::StringFormat* format = [] {
-    auto* f = gp::StringFormat::GenericTypographic()->Clone();
-    f->SetFormatFlags(f->GetFormatFlags() | gp::StringFormatFlagsMeasureTrailingSpaces |
-                      gp::StringFormatFlagsNoWrap);
-    return f;
-  }();
-  return format;
+// Text is drawn and measured by GDI with an anti-aliased font (far quicker than
+// GDI+ text under Wine, and the same engine for both); the family is one that
+// loaded, never one that failed to.
+HFONT gdi_font(const Font& f) {
+  auto key = std::make_tuple(f.family, f.size, f.bold);
+  auto& cache = w32().fonts;
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  start_gdiplus();
+  HFONT font = CreateFontW(-static_cast<int>(std::lround(font_pixels(f))), 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, 0,
+                           0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                           DEFAULT_PITCH, family_name(f).c_str());
+  cache[key] = font;
+  return font;
+}
+
+HDC measure_dc() {
+  if (!w32().measure_dc) w32().measure_dc = CreateCompatibleDC(nullptr);
+  return w32().measure_dc;
 }
 
 void set_quality(gp::Graphics& g) {
   g.SetSmoothingMode(gp::SmoothingModeAntiAlias);
   g.SetPixelOffsetMode(gp::PixelOffsetModeHalf);
-  g.SetTextRenderingHint(gp::TextRenderingHintAntiAliasGridFit);
-  g.SetInterpolationMode(gp::InterpolationModeHighQualityBicubic);
-}
-
-gp::Graphics* measurer() {
-  Win32State& s = w32();
-  if (!s.measure) {
-    start_gdiplus();
-    s.measure_bitmap = std::make_unique<gp::Bitmap>(1, 1, PixelFormat32bppARGB);
-    s.measure.reset(gp::Graphics::FromImage(s.measure_bitmap.get()));
-    set_quality(*s.measure);
-  }
-  return s.measure.get();
+  g.SetInterpolationMode(gp::InterpolationModeNearestNeighbor);
 }
 
 // ---- keys ------------------------------------------------------------------------------
@@ -285,6 +266,7 @@ void paint_window(HWND hwnd, core::WindowState& ws) {
       g.SetClip(gp::Rect(clip.x, clip.y, clip.width, clip.height));
       backend::Surface s;
       s.g = &g;
+      s.clips.push_back(ps.rcPaint);
       core::paint(ws, s, clip);
     }
     BitBlt(hdc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
@@ -654,11 +636,24 @@ void polyline(Surface& s, const std::vector<core::PointF>& points, Colour c, flo
 }
 
 void text(Surface& s, float x, float y, const std::string& t, const Font& f, Colour c) {
-  gp::Font* font = gdi_font(f);
+  HFONT font = gdi_font(f);
   if (!font || t.empty()) return;
   std::wstring w = widen(t);
-  gp::SolidBrush b(gcolour(c));
-  s.g->DrawString(w.c_str(), static_cast<INT>(w.size()), font, gp::PointF(x, y), text_format(), &b);
+  HDC dc = s.g->GetHDC();
+  if (!dc) return;
+  int saved = SaveDC(dc);
+  if (!s.clips.empty()) {
+    const RECT& r = s.clips.back();
+    IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+  }
+  SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, cref(c));
+  SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+  ExtTextOutW(dc, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), 0, nullptr, w.c_str(),
+              static_cast<UINT>(w.size()), nullptr);
+  RestoreDC(dc, saved);
+  s.g->ReleaseHDC(dc);
 }
 
 void image(Surface& s, const core::RectF& r, const Image& img) {
@@ -678,7 +673,9 @@ void image(Surface& s, const core::RectF& r, const Image& img) {
     }
   }
   bmp.UnlockBits(&data);
+  s.g->SetInterpolationMode(gp::InterpolationModeHighQualityBicubic);
   s.g->DrawImage(&bmp, grect(r));
+  s.g->SetInterpolationMode(gp::InterpolationModeNearestNeighbor);
 }
 
 void push_clip(Surface& s, const core::RectF& r) {
@@ -686,27 +683,44 @@ void push_clip(Surface& s, const core::RectF& r) {
   s.g->GetClip(saved.get());
   s.saved.push_back(std::move(saved));
   s.g->IntersectClip(grect(r));
+  RECT next{LONG(std::floor(r.x)), LONG(std::floor(r.y)), LONG(std::ceil(r.x + r.width)),
+            LONG(std::ceil(r.y + r.height))};
+  if (!s.clips.empty()) {
+    RECT both;
+    if (!IntersectRect(&both, &s.clips.back(), &next)) both = RECT{0, 0, 0, 0};
+    next = both;
+  }
+  s.clips.push_back(next);
 }
 
 void pop_clip(Surface& s) {
   if (s.saved.empty()) return;
   s.g->SetClip(s.saved.back().get());
   s.saved.pop_back();
+  if (!s.clips.empty()) s.clips.pop_back();
 }
 
 float text_width(const Font& f, const std::string& t) {
-  gp::Font* font = gdi_font(f);
+  HFONT font = gdi_font(f);
   if (!font || t.empty()) return float(t.size()) * font_pixels(f) * 0.5f;
   std::wstring w = widen(t);
-  gp::RectF box;
-  measurer()->MeasureString(w.c_str(), static_cast<INT>(w.size()), font, gp::PointF(0, 0), text_format(), &box);
-  return box.Width;
+  HDC dc = measure_dc();
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size{0, 0};
+  GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &size);
+  SelectObject(dc, old);
+  return float(size.cx);
 }
 
 float line_height(const Font& f) {
-  gp::Font* font = gdi_font(f);
+  HFONT font = gdi_font(f);
   if (!font) return font_pixels(f) * 1.3f;
-  return font->GetHeight(96.0f);
+  HDC dc = measure_dc();
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  return float(tm.tmHeight);
 }
 
 std::vector<std::string> font_families() { return installed_families(); }
@@ -881,10 +895,7 @@ void entry_sync(core::WindowState& w, core::Element& e) {
   if (!eh || !eh->edit) return;
   (void)w;
   if (!eh->font || eh->font_key != e.font) {
-    if (eh->font) DeleteObject(eh->font);
-    eh->font = CreateFontW(-static_cast<int>(std::lround(font_pixels(e.font))), 0, 0, 0, e.font.bold ? FW_BOLD : FW_NORMAL,
-                           0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                           DEFAULT_PITCH, family_name(e.font).c_str());
+    eh->font = gdi_font(e.font);  // shared, kept for the life of the program
     eh->font_key = e.font;
     SendMessageW(eh->edit, WM_SETFONT, reinterpret_cast<WPARAM>(eh->font), TRUE);
   }
@@ -958,9 +969,103 @@ void entry_destroyed(core::Element& e) {
     DestroyWindow(eh->edit);
   }
   if (eh->brush) DeleteObject(eh->brush);
-  if (eh->font) DeleteObject(eh->font);
   delete eh;
 }
 
 }  // namespace backend
 }  // namespace hushden::tk
+
+namespace hushden::tk::win32 {
+
+namespace {
+
+// Draws into a 32-bit top-down DIB of w × h selected into a memory DC, and answers
+// the result as a picture.
+ImageRef draw_into_picture(int w, int h, const std::function<void(HDC)>& draw) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP dib = dc ? CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  ImageRef result;
+  if (dib && bits) {
+    HGDIOBJ old = SelectObject(dc, dib);
+    draw(dc);
+    GdiFlush();
+    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    const auto* src = static_cast<const uint8_t*>(bits);
+    for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
+      rgba[i * 4 + 0] = src[i * 4 + 2];
+      rgba[i * 4 + 1] = src[i * 4 + 1];
+      rgba[i * 4 + 2] = src[i * 4 + 0];
+      rgba[i * 4 + 3] = 255;
+    }
+    SelectObject(dc, old);
+    result = image_from_rgba(w, h, std::move(rgba));
+  }
+  if (dib) DeleteObject(dib);
+  if (dc) DeleteDC(dc);
+  return result;
+}
+
+}  // namespace
+
+// The window's elements painted into a picture, as WM_PAINT paints them (the native
+// edit controls are windows of their own and are not in it).
+ImageRef render_window(WindowId window) {
+  core::WindowState* ws = core::find(window);
+  if (!ws) return nullptr;
+  core::ensure_layout(*ws);
+  const int w = std::max(1, ws->options.width), h = std::max(1, ws->options.height);
+  start_gdiplus();
+  return draw_into_picture(w, h, [&](HDC dc) {
+    gp::Graphics g(dc);
+    set_quality(g);
+    backend::Surface s;
+    s.g = &g;
+    s.clips.push_back(RECT{0, 0, w, h});
+    core::paint(*ws, s, {0, 0, w, h});
+  });
+}
+
+// What the screen shows in the window's rectangle (native controls included).
+ImageRef capture_window(WindowId window) {
+  core::WindowState* ws = core::find(window);
+  if (!ws || !ws->host) return nullptr;
+  RECT r;
+  if (!GetWindowRect(host_of(*ws)->hwnd, &r) || r.right <= r.left || r.bottom <= r.top) return nullptr;
+  HDC screen = GetDC(nullptr);
+  ImageRef result = draw_into_picture(r.right - r.left, r.bottom - r.top, [&](HDC dc) {
+    BitBlt(dc, 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
+  });
+  ReleaseDC(nullptr, screen);
+  return result;
+}
+
+// Runs the message loop for a while (tests and tools).
+void pump_messages(int ms) {
+  const DWORD end = GetTickCount() + DWORD(ms);
+  MSG msg;
+  for (;;) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (int(end - GetTickCount()) <= 0) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, std::max<DWORD>(1, std::min<DWORD>(10, end - GetTickCount())),
+                              QS_ALLINPUT);
+  }
+}
+
+intptr_t entry_control(ElementId entry) {
+  core::Element* el = core::element(entry);
+  EntryHost* eh = el ? entry_of(*el) : nullptr;
+  return eh ? reinterpret_cast<intptr_t>(eh->edit) : 0;
+}
+
+}  // namespace hushden::tk::win32
