@@ -2,7 +2,8 @@
 //   gallery.exe                       shows it until Escape
 //   gallery.exe --shot FILE.png       also saves the painted window after a moment
 //                                     (and FILE.png.screen.png, what the screen shows) and exits
-//   gallery.exe --typed FILE          writes the two entries' texts to FILE on every change
+//   gallery.exe --typed FILE          writes the two entries' texts to FILE on every change,
+//                                     and where the entries are on the screen to FILE.where
 #include <cstdio>
 #include <string>
 
@@ -29,6 +30,14 @@ int main(int argc, char** argv) {
     };
     tk::on_change(g.entry, write);
     tk::on_change(g.masked_entry, write);
+    std::string where;
+    for (tk::ElementId e : {g.entry, g.masked_entry}) {
+      auto [x, y] = tk::screen_position(e);
+      tk::Rect r = tk::element_rect(e);
+      where += std::to_string(x + r.width / 2) + " " + std::to_string(y + r.height / 2) + "\n";
+    }
+    std::string error;
+    write_file_durably(typed + ".where", where, &error);
   }
   if (!shot.empty())
     tk::after(1500, [shot, g] {
