@@ -32,6 +32,7 @@ tk::WindowId prompt_window(const std::string& title) {
   o.background = SECONDARY_BG;
   o.topmost = true;
   o.fit_content = true;
+  o.taskbar_button = false;
   return tk::create_window(o);
 }
 

@@ -146,6 +146,7 @@ void show_hover_popup(tk::ElementId anchor, std::function<std::string()> text_fu
   o.topmost = true;
   o.fit_content = true;
   o.no_activate = true;
+  o.taskbar_button = false;
   s.popup = tk::create_window(o);
   s.anchor = anchor;
   s.text_function = std::move(text_function);

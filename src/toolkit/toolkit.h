@@ -83,6 +83,8 @@ struct WindowOptions {
   bool fit_content = false;
   // Shown without taking the keyboard from the window in front (popups).
   bool no_activate = false;
+  // Listed with a button on the Windows taskbar.
+  bool taskbar_button = true;
   int x = 0, y = 0, width = 300, height = 200;
 };
 

@@ -113,6 +113,16 @@ TEST_F(Gallery, PaintsFillsAndColoursAtKnownPoints) {
   EXPECT_EQ(p[1], p[2]);
 }
 
+TEST_F(Gallery, AFontFamilyThatIsNotInstalledFallsBackToOneThatIs) {
+  tk::ElementId missing = tk::add_label(tk::root(g.window), "Drawn all the same");
+  tk::set_font(missing, tk::Font{"No Such Family Anywhere", 14});
+  tk::set_text_colour(missing, "#FFFFFF");
+  tk::place(missing, {.x = 600, .y = 600});
+  EXPECT_GT(tk::text_width(tk::Font{"No Such Family Anywhere", 14}, "Drawn all the same"), 50);
+  auto img = tk::win32::render_window(g.window);
+  EXPECT_GT(light_pixels(*img, tk::element_rect(missing)), 30);
+}
+
 TEST_F(Gallery, HoverFillFollowsThePointer) {
   auto [x, y] = centre(g.accent_button);
   tk::Rect yes = tk::element_rect(g.accent_button);
@@ -162,6 +172,7 @@ TEST_F(Gallery, PromptsComeUpBorderlessOnTopAndCentred) {
   EXPECT_NEAR((r.left + r.right) / 2, 640, 1);
   EXPECT_NEAR((r.top + r.bottom) / 2, 400, 1);
   EXPECT_EQ(SendMessageW(found, WM_NCHITTEST, 0, MAKELPARAM(r.left + 5, r.top + 5)), HTCLIENT);
+  EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);  // no button on the taskbar
   // Escape answers no and closes it.
   SendMessageW(found, WM_KEYDOWN, VK_ESCAPE, 0);
   tk::win32::pump_messages(50);

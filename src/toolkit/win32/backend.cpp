@@ -736,7 +736,8 @@ void create(core::WindowState& w) {
   w.host = h;
   const auto& o = w.options;
   DWORD style = (o.borderless ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_CLIPCHILDREN;
-  DWORD ex = (o.topmost ? WS_EX_TOPMOST : 0) | (o.no_activate ? WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW : 0);
+  DWORD ex = (o.topmost ? WS_EX_TOPMOST : 0) | (o.no_activate ? WS_EX_NOACTIVATE : 0) |
+             (o.no_activate || !o.taskbar_button ? WS_EX_TOOLWINDOW : 0);
   h->brush = CreateSolidBrush(cref(parse_colour(o.background)));
   h->hwnd = CreateWindowExW(ex, WINDOW_CLASS, widen(o.title).c_str(), style, o.x, o.y, std::max(1, o.width),
                             std::max(1, o.height), nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
