@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "winlayer/winlayer.h"
+
 namespace hushden {
 
 namespace {
@@ -92,15 +94,14 @@ void centre_on_screen(tk::WindowId window) {
   tk::move(window, std::max(0, cx - w / 2), std::max(0, cy - h / 2));
 }
 
-// The Windows layer's round_window_corners and focus_window are joined here, and only
-// here, so that the prompts stay independent of how that layer is put together.
-void round_prompt_corners(tk::WindowId window) { (void)window; }
+void round_prompt_corners(tk::WindowId window) { round_window_corners(window); }
 
 bool give_window_the_foreground(tk::WindowId window) {
   tk::show(window);
   tk::raise(window);
+  bool in_front = focus_window(window_handle(window));
   tk::focus(window);
-  return tk::has_focus(window);
+  return in_front;
 }
 
 }  // namespace hushden

@@ -8,7 +8,7 @@ bin=$1 shot=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 typed="$work/typed.txt"
-wine "$bin/gallery.exe" --typed "$(winepath -w "$typed")" >"$work/gallery.log" 2>&1 &
+${WINE:-wine} "$bin/gallery.exe" --typed "$(winepath -w "$typed")" >"$work/gallery.log" 2>&1 &
 gallery=$!
 for _ in $(seq 1 100); do [ -s "$typed.where" ] && break; sleep 0.1; done
 [ -s "$typed.where" ] || { echo "the gallery did not come up"; kill "$gallery"; exit 1; }
