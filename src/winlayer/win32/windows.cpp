@@ -13,6 +13,7 @@
 #include "common/localtime.h"
 #include "toolkit/toolkit.h"
 #include "winlayer/win32/filetime.h"
+#include "winlayer/win32/lazy.h"
 #include "winlayer/win32/wide.h"
 #include "winlayer/winlayer.h"
 
@@ -113,7 +114,9 @@ struct Api {
 
   static int cloaked(WindowHandle w) {
     DWORD value = 0;
-    if (FAILED(DwmGetWindowAttribute(hw(w), DWMWA_CLOAKED, &value, sizeof value))) return 0;
+    HUSHDEN_LAZY(L"dwmapi.dll", DwmGetWindowAttribute);
+    if (!DwmGetWindowAttribute_fn || FAILED(DwmGetWindowAttribute_fn(hw(w), DWMWA_CLOAKED, &value, sizeof value)))
+      return 0;
     return static_cast<int>(value);
   }
 
@@ -205,16 +208,23 @@ struct Api {
 
   static std::optional<intptr_t> register_thumbnail(WindowHandle destination, WindowHandle source) {
     HTHUMBNAIL thumbnail = nullptr;
-    if (FAILED(DwmRegisterThumbnail(hw(destination), hw(source), &thumbnail)) || !thumbnail) return std::nullopt;
+    HUSHDEN_LAZY(L"dwmapi.dll", DwmRegisterThumbnail);
+    if (!DwmRegisterThumbnail_fn || FAILED(DwmRegisterThumbnail_fn(hw(destination), hw(source), &thumbnail)) ||
+        !thumbnail)
+      return std::nullopt;
     return reinterpret_cast<intptr_t>(thumbnail);
   }
   static std::optional<std::pair<int, int>> thumbnail_source_size(intptr_t thumbnail) {
     SIZE size{};
-    if (FAILED(DwmQueryThumbnailSourceSize(reinterpret_cast<HTHUMBNAIL>(thumbnail), &size))) return std::nullopt;
+    HUSHDEN_LAZY(L"dwmapi.dll", DwmQueryThumbnailSourceSize);
+    if (!DwmQueryThumbnailSourceSize_fn ||
+        FAILED(DwmQueryThumbnailSourceSize_fn(reinterpret_cast<HTHUMBNAIL>(thumbnail), &size)))
+      return std::nullopt;
     return std::pair{static_cast<int>(size.cx), static_cast<int>(size.cy)};
   }
   static void unregister_thumbnail(intptr_t thumbnail) {
-    DwmUnregisterThumbnail(reinterpret_cast<HTHUMBNAIL>(thumbnail));
+    HUSHDEN_LAZY(L"dwmapi.dll", DwmUnregisterThumbnail);
+    if (DwmUnregisterThumbnail_fn) DwmUnregisterThumbnail_fn(reinterpret_cast<HTHUMBNAIL>(thumbnail));
   }
 
   static intptr_t create_mutex(const std::string& name, bool* already_exists) {
@@ -274,7 +284,9 @@ void send_window_to_bottom(WindowHandle window) {
 
 void round_window_corners(tk::WindowId window) {
   int preference = ROUND_CORNERS;
-  DwmSetWindowAttribute(hw(window_handle(window)), CORNER_PREFERENCE_ATTRIBUTE, &preference, sizeof preference);
+  HUSHDEN_LAZY(L"dwmapi.dll", DwmSetWindowAttribute);
+  if (DwmSetWindowAttribute_fn)
+    DwmSetWindowAttribute_fn(hw(window_handle(window)), CORNER_PREFERENCE_ATTRIBUTE, &preference, sizeof preference);
 }
 
 bool place_preview(intptr_t thumbnail, int left, int top, int right, int bottom) {
@@ -283,7 +295,9 @@ bool place_preview(intptr_t thumbnail, int left, int top, int right, int bottom)
   props.rcDestination = RECT{left, top, right, bottom};
   props.opacity = 255;
   props.fVisible = TRUE;
-  return SUCCEEDED(DwmUpdateThumbnailProperties(reinterpret_cast<HTHUMBNAIL>(thumbnail), &props));
+  HUSHDEN_LAZY(L"dwmapi.dll", DwmUpdateThumbnailProperties);
+  return DwmUpdateThumbnailProperties_fn &&
+         SUCCEEDED(DwmUpdateThumbnailProperties_fn(reinterpret_cast<HTHUMBNAIL>(thumbnail), &props));
 }
 
 std::optional<std::pair<int, int>> monitor_size() {
@@ -318,13 +332,15 @@ std::optional<BatteryStatus> battery_status() {
 }
 
 std::optional<std::vector<NetworkInterface>> network_interfaces() {
+  HUSHDEN_LAZY(L"iphlpapi.dll", GetAdaptersAddresses);
+  if (!GetAdaptersAddresses_fn) return std::nullopt;
   const ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
   ULONG size = 16 * 1024;
   std::vector<unsigned char> buf;
   ULONG result = ERROR_BUFFER_OVERFLOW;
   for (int attempt = 0; attempt < 4 && result == ERROR_BUFFER_OVERFLOW; ++attempt) {
     buf.assign(size, 0);
-    result = GetAdaptersAddresses(AF_UNSPEC, flags, nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.data()),
+    result = GetAdaptersAddresses_fn(AF_UNSPEC, flags, nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.data()),
                                   &size);
   }
   if (result == ERROR_NO_DATA) return std::vector<NetworkInterface>{};

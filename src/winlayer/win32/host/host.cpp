@@ -6,6 +6,7 @@
 
 #include "common/localtime.h"
 #include "winlayer/win32/filetime.h"
+#include "winlayer/win32/lazy.h"
 #include "winlayer/win32/wide.h"
 #include "winlayer/winlayer.h"
 
@@ -68,8 +69,7 @@ std::optional<int64_t> file_modified_local_us(const std::string& path) {
   return local_us_of(data.ftLastWriteTime);
 }
 
-// BCrypt is loaded on the first digest rather than at start-up: the program needs a
-// digest only now and then, and the library costs a few megabytes of working set.
+// BCrypt is loaded on the first digest rather than at start-up.
 namespace {
 struct BCrypt {
   decltype(&BCryptOpenAlgorithmProvider) open = nullptr;
@@ -82,23 +82,17 @@ struct BCrypt {
   bool ready = false;
 };
 
-template <class F>
-void bind(HMODULE dll, F& f, const char* name) {
-  f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
-}
-
 const BCrypt& bcrypt() {
   static const BCrypt b = [] {
+    const wchar_t* dll = L"bcrypt.dll";
     BCrypt b;
-    HMODULE dll = LoadLibraryExW(L"bcrypt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!dll) return b;
-    bind(dll, b.open, "BCryptOpenAlgorithmProvider");
-    bind(dll, b.get_property, "BCryptGetProperty");
-    bind(dll, b.create_hash, "BCryptCreateHash");
-    bind(dll, b.hash_data, "BCryptHashData");
-    bind(dll, b.finish_hash, "BCryptFinishHash");
-    bind(dll, b.destroy_hash, "BCryptDestroyHash");
-    bind(dll, b.close, "BCryptCloseAlgorithmProvider");
+    b.open = lazy_function<decltype(b.open)>(dll, "BCryptOpenAlgorithmProvider");
+    b.get_property = lazy_function<decltype(b.get_property)>(dll, "BCryptGetProperty");
+    b.create_hash = lazy_function<decltype(b.create_hash)>(dll, "BCryptCreateHash");
+    b.hash_data = lazy_function<decltype(b.hash_data)>(dll, "BCryptHashData");
+    b.finish_hash = lazy_function<decltype(b.finish_hash)>(dll, "BCryptFinishHash");
+    b.destroy_hash = lazy_function<decltype(b.destroy_hash)>(dll, "BCryptDestroyHash");
+    b.close = lazy_function<decltype(b.close)>(dll, "BCryptCloseAlgorithmProvider");
     b.ready = b.open && b.get_property && b.create_hash && b.hash_data && b.finish_hash && b.destroy_hash && b.close;
     return b;
   }();
