@@ -4,7 +4,7 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-CACHE=${HUSHDEN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/hushden}
+CACHE=${HUSHDEN_CACHE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/hushden}
 BUILD=${HUSHDEN_BUILD:-$ROOT/build}
 JOBS=${JOBS:-$(nproc)}
 mkdir -p "$CACHE" "$BUILD"
