@@ -1,6 +1,7 @@
 # Helpers for the end-to-end scripts. Each script runs in a subshell of scripts/test
 # with the Wine prefix, the virtual screen and the built trees ready.
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/hushden-e2e.XXXXXX")
+trap 'rm -rf "$E2E_TMP"' EXIT
 SHOTS="$BUILD/screenshots"
 mkdir -p "$SHOTS"
 WINTOOL="$BUILD/win/bin/wintool.exe"
