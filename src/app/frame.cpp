@@ -30,8 +30,6 @@ void log_uncaught_error(std::exception_ptr failure) {
   std::fprintf(stderr, "Uncaught error\n%s\n", trace.c_str());
 }
 
-void log_thread_error(std::exception_ptr failure) { log_uncaught_error(failure); }
-
 void register_exit_duty(const std::string& name, std::function<void()> duty) {
   std::lock_guard<std::recursive_mutex> g(duties().lock);
   duties().list.push_back({name, std::move(duty)});

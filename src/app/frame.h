@@ -13,8 +13,6 @@ namespace hushden {
 
 // Logs a failure as "Uncaught error" with its trace (also to standard error).
 void log_uncaught_error(std::exception_ptr failure);
-// The same for a worker thread's failure.
-void log_thread_error(std::exception_ptr failure);
 // Hooks for failures nobody caught: std::terminate and, on Windows, crashes. They
 // log the failure and run the exit duties so the desktop is left whole.
 void install_error_hooks();
