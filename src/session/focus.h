@@ -1,0 +1,43 @@
+// Focus tracking (which app and window the person works in, as intervals in the
+// history) and the budgeted quick check that opens the room for ten minutes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace hushden {
+
+constexpr double MIN_INTERVAL_SECONDS = 2;
+constexpr int FOCUS_HEARTBEAT_SECONDS = 60;
+constexpr int QUICK_CHECK_MINUTES = 10;
+
+struct FocusState {
+  std::optional<std::pair<std::string, std::string>> current_focus;  // (process name, title)
+  std::optional<int64_t> current_focus_started_at;                   // local microseconds
+  std::optional<int64_t> current_focus_row_id;
+  std::optional<int64_t> last_focus_heartbeat;  // local microseconds
+  std::optional<std::string> last_real_foreground;
+};
+FocusState& focus_state();
+
+struct QuickCheckState {
+  std::optional<int64_t> current_check_id;
+  std::optional<int64_t> current_check_ends_at;  // local microseconds
+};
+QuickCheckState& quick_check();
+
+void track_focus(int64_t session_id);
+void flush_focus(int64_t session_id, int64_t now_us);
+void reset_focus_tracking();
+
+int checks_remaining_today();
+int extra_checks_remaining_today();
+void start_quick_check();
+void end_quick_check();
+
+// Focus and quick-check state forgotten (tests).
+void reset_focus_state();
+
+}  // namespace hushden
