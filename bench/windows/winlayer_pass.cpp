@@ -10,30 +10,11 @@
 #include <vector>
 
 #include "../../tests/windows/fakeapp_launch.h"
+#include "timing.h"
 #include "winlayer/winlayer.h"
 
-namespace {
-
-double now_ms() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) * 1000.0 / double(freq.QuadPart);
-}
-
-struct Figures {
-  std::vector<double> samples;
-  double at(double q) {
-    std::sort(samples.begin(), samples.end());
-    return samples.empty() ? -1 : samples[std::min(samples.size() - 1, size_t(q * samples.size()))];
-  }
-};
-
-}  // namespace
+using hushden::bench::Figures;
+using hushden::bench::now_ms;
 
 int main(int argc, char** argv) {
   using namespace hushden;

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -15,6 +17,8 @@
 namespace hushden {
 
 constexpr int LEARN_APP_SECONDS = 300;
+// How far up an embedded helper's ancestry the owner is looked for.
+constexpr int MAX_HELPER_ANCESTORS = 5;
 
 // Whether the app of that (lower-case) process name is blocked now. The process id
 // is only used for embedded helpers.
@@ -32,6 +36,9 @@ void warn_if_started_by_allowed_app(ProcessId process, const std::string& name);
 
 void clear_the_desk();
 void learn_apps_you_use();
+// The same with the installed apps' paths from the given source (asked only when
+// the history names an app worth learning).
+void learn_apps_you_use(const std::function<std::map<std::string, std::string>()>& installed_paths);
 void keep_windows_taskbar_hidden();
 
 // The helper-owner cache and the warned pairs emptied (tests).

@@ -34,8 +34,24 @@ void reset_focus_tracking();
 
 int checks_remaining_today();
 int extra_checks_remaining_today();
+// Begins a check in the running session; nothing happens without a session or
+// while a check runs already.
 void start_quick_check();
+// Ends a running check and closes the room again; harmless when none runs.
 void end_quick_check();
+// Whether a running check has reached its end at now (local microseconds).
+bool quick_check_due(int64_t now_us);
+
+// The quick menu's quick-check row: absent when the menu shows none (quick checks
+// turned off in the quick menu, or the door locked).
+struct QuickCheckRow {
+  std::string text;
+  bool enabled = true;         // false: shown greyed, does nothing
+  bool asks_password = false;  // the check starts once the quick-check password is right
+};
+std::optional<QuickCheckRow> quick_check_row();
+// What choosing the row does: a check at once, or the password first.
+void choose_quick_check_row();
 
 // Focus and quick-check state forgotten (tests).
 void reset_focus_state();

@@ -42,6 +42,8 @@ inline constexpr uint32_t CAPTION_STYLE = 0x00C00000;         // WS_CAPTION
 inline constexpr uint32_t TOOL_WINDOW_EXSTYLE = 0x80;         // WS_EX_TOOLWINDOW
 inline constexpr uint32_t APP_WINDOW_EXSTYLE = 0x40000;       // WS_EX_APPWINDOW
 inline constexpr uint32_t NO_ACTIVATE_EXSTYLE = 0x08000000;   // WS_EX_NOACTIVATE
+inline constexpr uint32_t VISIBLE_STYLE = 0x10000000;         // WS_VISIBLE
+inline constexpr uint32_t MINIMISED_STYLE = 0x20000000;       // WS_MINIMIZE
 
 namespace {
 
@@ -227,6 +229,27 @@ bool looks_like_an_app_window(WindowHandle window) {
   if (ex & TOOL_WINDOW_EXSTYLE) return false;
   if (Api::owner(window)) return false;
   return (Api::style(window) & CAPTION_STYLE) != 0;
+}
+
+std::vector<WindowHandle> top_level_windows() {
+  std::vector<WindowHandle> out;
+  Api::each_window([&](WindowHandle w) {
+    out.push_back(w);
+    return true;
+  });
+  return out;
+}
+
+bool top_level_app_window(WindowHandle window) {
+  // A top-level window's parent is the desktop, so its own WS_VISIBLE bit is what
+  // IsWindowVisible answers, and WS_MINIMIZE is what IsIconic answers.
+  uint32_t style = Api::style(window);
+  if (!(style & VISIBLE_STYLE) || (style & MINIMISED_STYLE)) return false;
+  uint32_t ex = Api::ex_style(window);
+  if (!(ex & APP_WINDOW_EXSTYLE) && ((ex & TOOL_WINDOW_EXSTYLE) || !(style & CAPTION_STYLE) || Api::owner(window)))
+    return false;
+  auto r = Api::window_rect(window);
+  return r && r->width() > 0 && r->height() > 0;
 }
 
 bool set_minimised(WindowHandle window, bool minimised) {

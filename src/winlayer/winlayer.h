@@ -118,6 +118,12 @@ std::vector<WindowHandle> file_browser_windows();
 // True when the window is an app's main window in view: visible, not minimised, of
 // some size, and either WS_EX_APPWINDOW or an unowned captioned non-tool window.
 bool looks_like_an_app_window(WindowHandle window);
+// Every top-level window, front first: one enumeration, nothing asked of the windows.
+std::vector<WindowHandle> top_level_windows();
+// looks_like_an_app_window for a top-level window, with the same answers but the
+// cheapest question first: one style read tells visible, minimised and caption, and
+// most windows (hidden or minimised) need nothing more.
+bool top_level_app_window(WindowHandle window);
 // Asks the app to minimise (or restore) its window, never waiting more than
 // WINDOW_REQUEST_TIMEOUT_MS; true when the window's minimised state now matches.
 bool set_minimised(WindowHandle window, bool minimised);
@@ -209,6 +215,9 @@ struct NetworkInterface {
 };
 // Absent when the interfaces cannot be read.
 std::optional<std::vector<NetworkInterface>> network_interfaces();
+
+// How many Windows calls this layer has made so far (benchmarks compare passes by it).
+uint64_t windows_calls_made();
 
 // ---- host services: real files and digests on both backends ---------------------
 // Writes bytes to path, flushes and forces them to disk before closing.

@@ -23,17 +23,7 @@ std::vector<std::string> titles_of(const std::vector<WindowEntry>& entries) {
   return out;
 }
 
-// Waits (pumping our own messages) until the condition holds; false on time-out.
-template <class F>
-bool eventually(F condition, DWORD wait_ms = 10000) {
-  DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > wait_ms) return false;
-    fakeapp::pump_messages();
-    Sleep(20);
-  }
-  return true;
-}
+using fakeapp::eventually;
 
 // A captioned window of this test process.
 class OwnWindow {

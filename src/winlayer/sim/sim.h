@@ -20,6 +20,8 @@ inline constexpr uint32_t WS_POPUP = 0x80000000;
 inline constexpr uint32_t WS_CHILD = 0x40000000;
 inline constexpr uint32_t WS_CAPTION = 0x00C00000;
 inline constexpr uint32_t WS_OVERLAPPEDWINDOW = 0x00CF0000;
+inline constexpr uint32_t WS_VISIBLE = 0x10000000;
+inline constexpr uint32_t WS_MINIMIZE = 0x20000000;
 inline constexpr uint32_t WS_EX_TOOLWINDOW = 0x80;
 inline constexpr uint32_t WS_EX_APPWINDOW = 0x40000;
 inline constexpr uint32_t WS_EX_NOACTIVATE = 0x08000000;
@@ -97,6 +99,8 @@ struct World {
   bool remote_session = false;
   // what was asked of the simulated Windows, one line per request
   std::vector<std::string> requests;
+  // the window and process calls answered, queries and requests alike (windows_calls_made)
+  uint64_t api_calls = 0;
 
   // processes (the program's own is listed from pid and executable_path unless added)
   std::map<ProcessId, Process> processes;

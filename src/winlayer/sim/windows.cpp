@@ -16,7 +16,12 @@ namespace {
 // Where Windows parks a minimised window.
 constexpr ScreenRect MINIMISED_RECT{-32000, -32000, -31840, -31972};
 
-void note(std::string line) { world().requests.push_back(std::move(line)); }
+// A call of the program into Windows: counted, as windows_calls_made tells.
+void tally(uint64_t calls = 1) { world().api_calls += calls; }
+void note(std::string line) {
+  tally();
+  world().requests.push_back(std::move(line));
+}
 std::string num(intptr_t v) { return std::to_string(v); }
 
 std::string file_name_of_path(const std::string& path) {
@@ -339,47 +344,66 @@ using sim::world;
 // A field of a window that exists, or what Windows answers for one that does not.
 template <class T>
 T field(WindowHandle h, T sim::Window::*member) {
+  sim::tally();
   sim::Window* w = live(h);
   return w ? w->*member : T{};
 }
 
 struct Api {
-  static bool exists(WindowHandle h) { return live(h) != nullptr; }
+  static bool exists(WindowHandle h) {
+    sim::tally();
+    return live(h) != nullptr;
+  }
   static bool is_visible(WindowHandle h) {
+    sim::tally();
     sim::Window* w = live(h);
     return w && sim::visible_with_parents(*w);
   }
   static bool is_iconic(WindowHandle h) { return field(h, &sim::Window::minimised); }
   static std::optional<ScreenRect> window_rect(WindowHandle h) {
+    sim::tally();
     sim::Window* w = live(h);
     if (!w) return std::nullopt;
     return w->rect;
   }
   static std::optional<ScreenRect> normal_rect(WindowHandle h) {
+    sim::tally();
     sim::Window* w = live(h);
     if (!w) return std::nullopt;
     return w->minimised ? w->normal_rect : w->rect;
   }
-  static uint32_t style(WindowHandle h) { return field(h, &sim::Window::style); }
+  // GetWindowLongW(GWL_STYLE) carries the window's state too: WS_VISIBLE and WS_MINIMIZE.
+  static uint32_t style(WindowHandle h) {
+    sim::tally();
+    sim::Window* w = live(h);
+    if (!w) return 0;
+    uint32_t state_bits = sim::WS_VISIBLE | sim::WS_MINIMIZE;
+    return (w->style & ~state_bits) | (w->visible ? sim::WS_VISIBLE : 0) | (w->minimised ? sim::WS_MINIMIZE : 0);
+  }
   static uint32_t ex_style(WindowHandle h) { return field(h, &sim::Window::ex_style); }
   static WindowHandle owner(WindowHandle h) { return field(h, &sim::Window::owner); }
   static ProcessId pid_of(WindowHandle h) { return field(h, &sim::Window::pid); }
   static uint32_t thread_of(WindowHandle h) {
-    ProcessId pid = pid_of(h);
+    ProcessId pid = pid_of(h);  // the same GetWindowThreadProcessId: counted there
     return pid ? sim::main_thread(pid) : 0;
   }
   static std::string class_of(WindowHandle h) { return field(h, &sim::Window::class_name).substr(0, 255); }
-  static std::string title_of(WindowHandle h) { return field(h, &sim::Window::title); }
+  static std::string title_of(WindowHandle h) {
+    sim::tally();  // GetWindowTextLengthW, then GetWindowTextW
+    return field(h, &sim::Window::title);
+  }
   static int cloaked(WindowHandle h) { return field(h, &sim::Window::cloaked); }
 
   template <class F>
   static void each_window(F&& f) {
+    sim::tally();
     sim::mirror_toolkit_windows();
     for (WindowHandle h : std::vector<WindowHandle>(world().z_order))
       if (live(h) && !f(h)) return;
   }
   template <class F>
   static void each_child(WindowHandle parent, F&& f) {
+    sim::tally();
     sim::Window* w = live(parent);
     if (w) sim::each_descendant(*w, f);
   }
@@ -396,7 +420,10 @@ struct Api {
     if (sim::Window* w = live(h)) sim::deliver(*w, minimise ? "SW_MINIMIZE" : "SW_RESTORE");
   }
 
-  static WindowHandle foreground() { return live(world().foreground) ? world().foreground : 0; }
+  static WindowHandle foreground() {
+    sim::tally();
+    return live(world().foreground) ? world().foreground : 0;
+  }
   static bool set_foreground(WindowHandle h) {
     note("SetForegroundWindow " + num(h));
     if (!live(h) || world().foreground_refused) return false;
@@ -411,7 +438,10 @@ struct Api {
     sim::lift(h);
     return true;
   }
-  static uint32_t current_thread() { return sim::main_thread(world().pid); }
+  static uint32_t current_thread() {
+    sim::tally();
+    return sim::main_thread(world().pid);
+  }
   static bool attach_input(uint32_t from, uint32_t to, bool attach) {
     note("AttachThreadInput " + num(from) + " " + num(to) + (attach ? " attach" : " detach"));
     if (!from || !to || from == to || !sim::thread_exists(to)) return false;
@@ -425,6 +455,7 @@ struct Api {
   }
 
   static std::optional<intptr_t> read_ex_style(WindowHandle h) {
+    sim::tally();
     sim::Window* w = live(h);
     if (!w) return std::nullopt;
     return static_cast<intptr_t>(w->ex_style);
@@ -448,6 +479,9 @@ struct Api {
       out.push_back({pid, p.parent, p.name});
     }
     if (!own_listed) out.push_back({world().pid, 0, sim::own_process().name});
+    // CreateToolhelp32Snapshot, Process32FirstW, a Process32NextW per further entry
+    // and the one that ends the walk, CloseHandle.
+    sim::tally(out.size() + 3);
     // Processes that end just after the snapshot was taken.
     std::vector<ProcessId> vanishing;
     for (const auto& [pid, p] : world().processes)
@@ -458,16 +492,21 @@ struct Api {
   static std::optional<std::string> image_path(ProcessId pid) {
     sim::Process own;
     const sim::Process* p = sim::process_of(pid, own);
+    // OpenProcess; then GetExitCodeProcess, QueryFullProcessImageNameW, CloseHandle.
+    sim::tally(!p || p->denies_access ? 1 : 4);
     if (!p || p->denies_access) return std::nullopt;
     return p->executable_path;
   }
   static std::optional<int64_t> creation_time(ProcessId pid) {
     sim::Process own;
     const sim::Process* p = sim::process_of(pid, own);
+    // OpenProcess; then GetExitCodeProcess, GetProcessTimes, CloseHandle.
+    sim::tally(!p || p->denies_access ? 1 : 4);
     if (!p || p->denies_access) return std::nullopt;
     return p->created_us;
   }
   static std::string lower(std::string_view text) {
+    sim::tally();
     std::string out(text);
     for (char& c : out)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -599,6 +638,8 @@ VirtualScreen virtual_screen() {
   }
   return {box.left, box.top, box.width(), box.height()};
 }
+
+uint64_t windows_calls_made() { return world().api_calls; }
 
 bool process_alive(ProcessId pid) { return pid != 0 && (pid == world().pid || world().processes.count(pid) > 0); }
 

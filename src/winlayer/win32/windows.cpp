@@ -8,6 +8,7 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include <atomic>
 #include <type_traits>
 
 #include "common/localtime.h"
@@ -23,6 +24,10 @@ namespace {
 
 constexpr DWORD CORNER_PREFERENCE_ATTRIBUTE = 33;  // DWMWA_WINDOW_CORNER_PREFERENCE
 constexpr int ROUND_CORNERS = 2;                   // DWMWCP_ROUND
+
+std::atomic<uint64_t> calls_made{0};
+// Counts the Windows calls made for the window and process operations.
+void tally(uint64_t calls = 1) { calls_made.fetch_add(calls, std::memory_order_relaxed); }
 
 HWND hw(WindowHandle w) { return reinterpret_cast<HWND>(w); }
 WindowHandle handle_of(HWND h) { return reinterpret_cast<WindowHandle>(h); }
@@ -45,6 +50,7 @@ struct OwnedHandle {
 // object outlives its end while anyone holds a handle), denies access or never was.
 OwnedHandle open_running_process(ProcessId pid) {
   OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  tally(process ? 3 : 1);  // with GetExitCodeProcess and, later, CloseHandle
   DWORD code = 0;
   if (process && (!GetExitCodeProcess(process.h, &code) || code != STILL_ACTIVE)) {
     CloseHandle(process.h);
@@ -68,43 +74,52 @@ BOOL CALLBACK monitor_callback(HMONITOR monitor, HDC, LPRECT rect, LPARAM lp) {
 }
 
 struct Api {
-  static bool exists(WindowHandle w) { return IsWindow(hw(w)); }
-  static bool is_visible(WindowHandle w) { return IsWindowVisible(hw(w)); }
-  static bool is_iconic(WindowHandle w) { return IsIconic(hw(w)); }
+  static bool exists(WindowHandle w) { return tally(), IsWindow(hw(w)); }
+  static bool is_visible(WindowHandle w) { return tally(), IsWindowVisible(hw(w)); }
+  static bool is_iconic(WindowHandle w) { return tally(), IsIconic(hw(w)); }
 
   static std::optional<ScreenRect> window_rect(WindowHandle w) {
     RECT r{};
+    tally();
     if (!GetWindowRect(hw(w), &r)) return std::nullopt;
     return rect_of(r);
   }
 
   static std::optional<ScreenRect> normal_rect(WindowHandle w) {
+    tally();
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
     if (!GetWindowPlacement(hw(w), &placement)) return std::nullopt;
     return rect_of(placement.rcNormalPosition);
   }
 
-  static uint32_t style(WindowHandle w) { return static_cast<uint32_t>(GetWindowLongW(hw(w), GWL_STYLE)); }
-  static uint32_t ex_style(WindowHandle w) { return static_cast<uint32_t>(GetWindowLongW(hw(w), GWL_EXSTYLE)); }
-  static WindowHandle owner(WindowHandle w) { return handle_of(GetWindow(hw(w), GW_OWNER)); }
+  static uint32_t style(WindowHandle w) { return tally(), static_cast<uint32_t>(GetWindowLongW(hw(w), GWL_STYLE)); }
+  static uint32_t ex_style(WindowHandle w) {
+    return tally(), static_cast<uint32_t>(GetWindowLongW(hw(w), GWL_EXSTYLE));
+  }
+  static WindowHandle owner(WindowHandle w) { return tally(), handle_of(GetWindow(hw(w), GW_OWNER)); }
 
   static ProcessId pid_of(WindowHandle w) {
     DWORD pid = 0;
-    if (!w || !GetWindowThreadProcessId(hw(w), &pid)) return 0;
+    if (!w) return 0;
+    tally();
+    if (!GetWindowThreadProcessId(hw(w), &pid)) return 0;
     return pid;
   }
-  static uint32_t thread_of(WindowHandle w) { return w ? GetWindowThreadProcessId(hw(w), nullptr) : 0; }
+  static uint32_t thread_of(WindowHandle w) { return w ? (tally(), GetWindowThreadProcessId(hw(w), nullptr)) : 0; }
 
   static std::string class_of(WindowHandle w) {
     wchar_t buf[256];
+    tally();
     int n = GetClassNameW(hw(w), buf, 256);
     return n > 0 ? narrow(std::wstring_view(buf, static_cast<size_t>(n))) : std::string();
   }
 
   static std::string title_of(WindowHandle w) {
+    tally();
     int n = GetWindowTextLengthW(hw(w));
     if (n <= 0) return {};
+    tally();
     std::wstring buf(static_cast<size_t>(n) + 1, L'\0');
     int got = GetWindowTextW(hw(w), buf.data(), n + 1);
     if (got <= 0) return {};
@@ -123,26 +138,30 @@ struct Api {
   template <class F>
   static void each_window(F&& f) {
     using Fn = std::remove_reference_t<F>;
+    tally();
     EnumWindows(window_callback<Fn>, reinterpret_cast<LPARAM>(&f));
   }
 
   template <class F>
   static void each_child(WindowHandle parent, F&& f) {
     using Fn = std::remove_reference_t<F>;
+    tally();
     EnumChildWindows(hw(parent), window_callback<Fn>, reinterpret_cast<LPARAM>(&f));
   }
 
   static bool send_syscommand(WindowHandle w, bool minimise) {
     DWORD_PTR result = 0;
+    tally();
     return SendMessageTimeoutW(hw(w), WM_SYSCOMMAND, minimise ? SC_MINIMIZE : SC_RESTORE, 0, SMTO_ABORTIFHUNG,
                                WINDOW_REQUEST_TIMEOUT_MS, &result) != 0;
   }
   static void show_without_waiting(WindowHandle w, bool minimise) {
+    tally();
     ShowWindowAsync(hw(w), minimise ? SW_MINIMIZE : SW_RESTORE);
   }
 
-  static WindowHandle foreground() { return handle_of(GetForegroundWindow()); }
-  static bool set_foreground(WindowHandle w) { return SetForegroundWindow(hw(w)); }
+  static WindowHandle foreground() { return tally(), handle_of(GetForegroundWindow()); }
+  static bool set_foreground(WindowHandle w) { return tally(), SetForegroundWindow(hw(w)); }
   static uint32_t current_thread() { return GetCurrentThreadId(); }
   static bool attach_input(uint32_t from, uint32_t to, bool attach) { return AttachThreadInput(from, to, attach); }
   static void bring_to_top(WindowHandle w) { BringWindowToTop(hw(w)); }
@@ -162,11 +181,13 @@ struct Api {
   static std::vector<ProcessEntry> snapshot() {
     std::vector<ProcessEntry> out;
     OwnedHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    tally();
     if (!snap) return out;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snap.h, &entry); more; more = Process32NextW(snap.h, &entry))
       out.push_back({entry.th32ProcessID, entry.th32ParentProcessID, narrow(entry.szExeFile)});
+    tally(out.size() + 2);  // each entry, the walk's end, CloseHandle
     return out;
   }
 
@@ -176,6 +197,7 @@ struct Api {
     for (DWORD capacity = MAX_PATH; capacity <= 32768; capacity *= 4) {
       std::wstring buf(capacity, L'\0');
       DWORD n = capacity;
+      tally();
       if (QueryFullProcessImageNameW(process.h, 0, buf.data(), &n)) {
         buf.resize(n);
         return narrow(buf);
@@ -188,6 +210,7 @@ struct Api {
   static std::optional<int64_t> creation_time(ProcessId pid) {
     OwnedHandle process = open_running_process(pid);
     FILETIME created{}, exited{}, kernel{}, user{};
+    if (process) tally();
     if (!process || !GetProcessTimes(process.h, &created, &exited, &kernel, &user)) return std::nullopt;
     int64_t local = local_us_of(created).value_or(0);
     if (local == 0) return std::nullopt;
@@ -196,6 +219,7 @@ struct Api {
 
   static std::string lower(std::string_view text) {
     std::wstring w = widen(text);
+    tally();
     if (!w.empty()) CharLowerBuffW(w.data(), static_cast<DWORD>(w.size()));
     return narrow(w);
   }
@@ -275,6 +299,8 @@ WindowHandle window_handle(tk::WindowId window) {
   HWND root = native ? GetAncestor(hw(native), GA_ROOT) : nullptr;
   return root ? handle_of(root) : native;
 }
+
+uint64_t windows_calls_made() { return calls_made.load(std::memory_order_relaxed); }
 
 bool close_window(WindowHandle window) { return PostMessageW(hw(window), WM_CLOSE, 0, 0); }
 

@@ -1,0 +1,397 @@
+#include "session/enforcement.h"
+
+#include <exception>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "app/log.h"
+#include "app/startup.h"
+#include "catalogue/apps.h"
+#include "common/utf8.h"
+#include "history/history.h"
+#include "session/focus.h"
+#include "session/state.h"
+#include "settings/appconfig.h"
+
+namespace hushden {
+
+namespace {
+
+// What a pass needs to know of a process, kept by id and trusted only while the
+// creation time still matches (a reused id is another process).
+struct KnownProcess {
+  std::optional<int64_t> created;  // absent when the process denies access
+  std::string name;                // lower case
+  ProcessId parent = 0;
+};
+
+struct HelperOwner {
+  int64_t created = 0;
+  std::optional<std::string> owner;
+};
+
+// A top-level app window met in the last pass: its process and class never change
+// while it exists.
+struct WindowFacts {
+  ProcessId pid = 0;
+  std::string window_class;
+};
+
+struct EnforcementState {
+  std::unordered_map<ProcessId, HelperOwner> helper_owners;
+  std::set<std::pair<std::string, std::string>> warned_pairs;
+  std::unordered_map<ProcessId, KnownProcess> processes;
+  std::unordered_map<WindowHandle, WindowFacts> windows_in_view;
+};
+
+EnforcementState& state() {
+  static EnforcementState s;
+  return s;
+}
+
+// The list of running processes, read at most once per pass and only when a
+// process is met that is not known yet. Reading it forgets what is known of the
+// processes that are gone.
+class ProcessListing {
+ public:
+  const ProcessEntry* find(ProcessId pid) {
+    take();
+    auto it = by_pid_.find(pid);
+    return it == by_pid_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  void take() {
+    if (taken_) return;
+    taken_ = true;
+    for (auto& entry : list_processes()) by_pid_.emplace(entry.pid, std::move(entry));
+    EnforcementState& st = state();
+    std::erase_if(st.processes, [&](const auto& kv) { return !by_pid_.count(kv.first); });
+    std::erase_if(st.helper_owners, [&](const auto& kv) { return !by_pid_.count(kv.first); });
+  }
+
+  bool taken_ = false;
+  std::unordered_map<ProcessId, ProcessEntry> by_pid_;
+};
+
+struct ProcessFacts {
+  std::string name;
+  ProcessId parent = 0;
+  std::optional<int64_t> created;  // absent when the process denies access
+};
+
+// Name and parent of a running process; absent when it has ended. A known process
+// is taken on trust unless verify asks to compare its creation time (one that
+// denies access cannot be compared, so it is looked up in the list again).
+std::optional<ProcessFacts> facts_of(ProcessId pid, ProcessListing& listing, bool verify) {
+  auto& known = state().processes;
+  auto it = known.find(pid);
+  if (it != known.end() && !verify) return ProcessFacts{it->second.name, it->second.parent, it->second.created};
+  std::optional<int64_t> created = process_creation_time(pid);
+  if (created && it != known.end() && it->second.created == created)
+    return ProcessFacts{it->second.name, it->second.parent, created};
+  const ProcessEntry* entry = listing.find(pid);
+  if (!entry) {
+    known.erase(pid);
+    return std::nullopt;
+  }
+  ProcessFacts facts{utf8::lower(entry->name), entry->parent_pid, created};
+  known[pid] = {created, facts.name, facts.parent};
+  return facts;
+}
+
+// The parent of a process with its facts, or absent when it has none, has ended
+// (its id may since belong to a younger process) or denies access.
+std::optional<ProcessFacts> living_parent(const ProcessFacts& child, ProcessListing& listing) {
+  if (!child.parent) return std::nullopt;
+  auto parent = facts_of(child.parent, listing, true);
+  if (!parent || !parent->created) return std::nullopt;
+  if (child.created && *parent->created > *child.created) return std::nullopt;
+  return parent;
+}
+
+std::optional<std::string> owner_with(ProcessId pid, ProcessListing& listing) {
+  std::optional<int64_t> created = process_creation_time(pid);
+  if (!created) return std::nullopt;
+  auto& cache = state().helper_owners;
+  if (auto it = cache.find(pid); it != cache.end() && it->second.created == *created) return it->second.owner;
+  std::optional<std::string> owner;
+  ProcessId current = pid;
+  int64_t current_created = *created;
+  for (int depth = 0; depth < MAX_HELPER_ANCESTORS; ++depth) {
+    const ProcessEntry* entry = listing.find(current);
+    if (!entry) return std::nullopt;  // ended during the walk: nothing cached
+    ProcessId parent = entry->parent_pid;
+    if (parent == 0 || parent == current) break;
+    const ProcessEntry* up = listing.find(parent);
+    std::optional<int64_t> up_created = process_creation_time(parent);
+    // An ancestor that ended, denies access, or whose id a younger process took.
+    if (!up || !up_created || *up_created > current_created) return std::nullopt;
+    std::string up_name = utf8::lower(up->name);
+    if (!EMBEDDED_HELPERS().count(up_name)) {
+      owner = up_name;
+      break;
+    }
+    current = parent;
+    current_created = *up_created;
+  }
+  cache[pid] = {*created, owner};
+  return owner;
+}
+
+bool blocked_with(const std::string& name, std::optional<ProcessId> process, ProcessListing& listing) {
+  if (NOT_AN_APP().count(name) || ALWAYS_AVAILABLE().count(name)) return false;
+  const SessionState& s = session();
+  if (s.current_session_denylist.count(name)) return true;
+  if (s.current_session_block_mode == "off" || s.current_session_allowlist.count(name)) return false;
+  if (EMBEDDED_HELPERS().count(name) && process) {
+    std::optional<std::string> owner = owner_with(*process, listing);
+    return !(owner && s.current_session_allowlist.count(*owner));
+  }
+  return true;
+}
+
+void warn_with(ProcessId process, const std::string& name, ProcessListing& listing) {
+  if (EMBEDDED_HELPERS().count(name)) return;
+  auto me = facts_of(process, listing, false);
+  if (!me) return;
+  auto parent = living_parent(*me, listing);
+  if (!parent || parent->name.empty() || parent->name == name) return;
+  if (!session().current_session_allowlist.count(parent->name)) return;
+  if (!state().warned_pairs.insert({name, parent->name}).second) return;
+  log_warning("WARNING: minimised " + name + ", which " + parent->name + " started. If " +
+              app_display_name(parent->name) + " misbehaves in a session, " + name +
+              " may be a helper it needs -- see EMBEDDED_HELPERS.");
+}
+
+// The name of the app shown in a Store frame: through its content window, else
+// through a stand-alone content window under the frame's title; absent when it
+// cannot be told or its process ended or denies access.
+std::optional<std::string> hosted_app_name(WindowHandle frame, ProcessListing& listing,
+                                           std::optional<std::unordered_map<std::string, ProcessId>>& by_title) {
+  std::optional<ProcessId> hosted = hosted_content_pid(frame);
+  if (!hosted) {
+    if (!by_title) {
+      by_title.emplace();
+      for (WindowHandle w : top_level_windows()) {
+        if (!is_content_class(window_class(w))) continue;
+        std::string title = window_title(w);
+        ProcessId pid = window_pid(w);
+        if (!title.empty() && pid != 0) by_title->try_emplace(title, pid);
+      }
+    }
+    auto it = by_title->find(window_title(frame));
+    if (it != by_title->end()) hosted = it->second;
+  }
+  if (!hosted) return std::nullopt;
+  auto facts = facts_of(*hosted, listing, true);
+  if (!facts || !facts->created || facts->name.empty()) return std::nullopt;
+  return facts->name;
+}
+
+// The judgement of one process for the rest of a pass.
+struct Verdict {
+  bool verified = false;
+  std::optional<std::string> blocked_name;  // the name, when its app is blocked
+};
+
+// The name of a process whose app windows are to be minimised; absent when it
+// ended, has no name, is the frame host (its frames are judged by the app they
+// show), is told by its windows' class (the file browser), or its app is allowed.
+std::optional<std::string> judge_process(ProcessId pid, ProcessListing& listing, bool verify) {
+  auto facts = facts_of(pid, listing, verify);
+  if (!facts || facts->name.empty() || facts->name == FRAME_HOST_PROCESS) return std::nullopt;
+  if (WINDOW_IDENTIFIED_APPS().count(facts->name)) return std::nullopt;
+  if (!blocked_with(facts->name, pid, listing)) return std::nullopt;
+  return facts->name;
+}
+
+}  // namespace
+
+bool app_blocked(const std::string& name, std::optional<ProcessId> process) {
+  ProcessListing listing;
+  return blocked_with(name, process, listing);
+}
+
+std::optional<std::string> owner_of_helper(ProcessId process) {
+  ProcessListing listing;
+  return owner_with(process, listing);
+}
+
+bool helper_of_allowed_app(ProcessId process) {
+  std::optional<std::string> owner = owner_of_helper(process);
+  return owner && session().current_session_allowlist.count(*owner) > 0;
+}
+
+void warn_if_started_by_allowed_app(ProcessId process, const std::string& name) {
+  ProcessListing listing;
+  warn_with(process, name, listing);
+}
+
+// One look at every top-level window instead of a walk over every process: only a
+// window that is an app window in view can be minimised, and most windows (hidden
+// or minimised) are told apart by one style read. Only those in view are asked for
+// their process and class, which stay known while the window lives; a process is
+// named by id and creation time, and the list of processes is read only when one
+// not met before shows a window. What is minimised and logged is what the walk over
+// every process would minimise and log.
+void enforce_blocking(std::optional<int64_t>) {
+  EnforcementState& st = state();
+  ProcessListing listing;
+  const bool browsers_blocked = blocked_with(std::string(FILE_BROWSER_PROCESS), std::nullopt, listing);
+  const ProcessId me = own_pid();
+  std::unordered_map<WindowHandle, WindowFacts> in_view;
+  std::unordered_map<ProcessId, Verdict> verdicts;
+  std::optional<std::unordered_map<std::string, ProcessId>> content_by_title;
+  int browsers_minimised = 0;
+  struct Minimised {
+    ProcessId pid = 0;  // 0 for a Store frame
+    std::string name;
+  };
+  std::vector<Minimised> minimised;
+  std::unordered_set<ProcessId> logged;
+
+  for (WindowHandle w : top_level_windows()) {
+    if (!top_level_app_window(w)) continue;
+    auto seen = st.windows_in_view.find(w);
+    bool known = seen != st.windows_in_view.end();
+    WindowFacts facts = known ? seen->second : WindowFacts{window_pid(w), window_class(w)};
+    if (facts.pid == 0) continue;  // gone since the enumeration
+    const WindowFacts& kept = in_view.emplace(w, std::move(facts)).first->second;
+
+    // A window to be minimised goes through the app-window test once more right
+    // before the request, as a walk over the processes would put it (it may have
+    // gone meanwhile, with its process).
+    if (browsers_blocked && is_file_browser_class(kept.window_class)) {
+      if (minimise_window(w)) ++browsers_minimised;
+      continue;
+    }
+    if (kept.pid == me) continue;
+    if (kept.window_class == FRAME_WINDOW_CLASS) {
+      std::optional<std::string> hosted = hosted_app_name(w, listing, content_by_title);
+      if (hosted && blocked_with(*hosted, std::nullopt, listing) && minimise_window(w))
+        minimised.push_back({0, *hosted});
+      continue;
+    }
+    if (is_content_class(kept.window_class)) continue;  // a Store app's content goes with its frame
+
+    auto [entry, first] = verdicts.try_emplace(kept.pid);
+    Verdict& verdict = entry->second;
+    // A window new to the pass ties its process to it afresh: the process behind a
+    // known window cannot have changed, since the window lives as long as it.
+    if (first || (!known && !verdict.verified)) {
+      verdict = {!known, judge_process(kept.pid, listing, !known)};
+    }
+    if (!verdict.blocked_name || !minimise_window(w)) continue;
+    if (logged.insert(kept.pid).second) minimised.push_back({kept.pid, *verdict.blocked_name});
+  }
+  st.windows_in_view = std::move(in_view);
+
+  for (int i = 0; i < browsers_minimised; ++i) log_info("Minimised: a File Explorer window");
+  for (const Minimised& m : minimised) {
+    if (!m.pid) {
+      log_info("Minimised: " + m.name + " (in its frame)");
+      continue;
+    }
+    log_info("Minimised: " + m.name);
+    warn_with(m.pid, m.name, listing);
+  }
+}
+
+void enforce_frame_windows() {
+  ProcessListing listing;
+  for (const FrameEntry& f : frame_windows()) {
+    if (!f.hosted_pid) continue;
+    auto facts = facts_of(*f.hosted_pid, listing, true);
+    if (!facts || !facts->created || facts->name.empty()) continue;
+    if (blocked_with(facts->name, std::nullopt, listing) && minimise_window(f.frame))
+      log_info("Minimised: " + facts->name + " (in its frame)");
+  }
+}
+
+void enforce_file_browser_windows() {
+  if (!app_blocked(std::string(FILE_BROWSER_PROCESS))) return;
+  for (WindowHandle w : file_browser_windows())
+    if (minimise_window(w)) log_info("Minimised: a File Explorer window");
+}
+
+void clear_the_desk() {
+  auto by_pid = windows_by_pid();
+  const ProcessId me = own_pid();
+  int cleared = 0;
+  for (const ProcessEntry& p : list_processes()) {
+    std::string name = utf8::lower(p.name);
+    if (name.empty() || p.pid == me || NEVER_KILL().count(name) || ALWAYS_AVAILABLE().count(name)) continue;
+    auto it = by_pid.find(p.pid);
+    if (it == by_pid.end() || it->second.empty()) continue;
+    if (minimise_process_windows(p.pid, it->second)) ++cleared;
+  }
+  for (WindowHandle w : file_browser_windows())
+    if (minimise_window(w)) ++cleared;
+  log_info("Cleared the desk: " + std::to_string(cleared) + " app(s) put away");
+}
+
+namespace {
+
+bool absolute_windows_path(const std::string& path) {
+  bool drive = path.size() >= 3 && ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z')) &&
+               path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+  return drive || path.starts_with("\\\\");
+}
+
+// Whether the (lower-case) path lies in the (lower-case) folder: the folder itself
+// or below it, so that the Windows folder does not take in a "Windows.old" beside it.
+bool inside_folder(const std::string& path, std::string folder) {
+  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  if (folder.empty() || !path.starts_with(folder)) return false;
+  return path.size() == folder.size() || path[folder.size()] == '\\' || path[folder.size()] == '/';
+}
+
+}  // namespace
+
+void learn_apps_you_use() { learn_apps_you_use(installed_app_paths); }
+
+void learn_apps_you_use(const std::function<std::map<std::string, std::string>()>& installed_paths) {
+  try {
+    std::map<std::string, double> long_used = time_by_app(LEARN_APP_SECONDS, true);
+    if (long_used.empty()) return;
+    std::map<std::string, std::string> installed = installed_paths();
+    std::string windows_folder = utf8::lower(env_var("WINDIR").value_or("C:\\Windows"));
+    Json& cfg = config();
+    if (!cfg.contains("launch_commands") || !cfg["launch_commands"].is_object())
+      cfg["launch_commands"] = Json::object();
+    std::vector<std::string> notes;
+    for (const auto& [used, seconds] : long_used) {
+      std::string name = utf8::lower(used);
+      if (name.empty() || cfg["launch_commands"].contains(name) || NEVER_KILL().count(name) ||
+          SYSTEM_HELPER_PROCESSES().count(name) || EMBEDDED_HELPERS().count(name) || name == FRAME_HOST_PROCESS)
+        continue;
+      auto it = installed.find(name);
+      if (it == installed.end() || !absolute_windows_path(it->second)) continue;
+      if (inside_folder(utf8::lower(it->second), windows_folder)) continue;
+      cfg["launch_commands"][name] = it->second;
+      if (!app().LAUNCH_COMMANDS.is_object()) app().LAUNCH_COMMANDS = Json::object();
+      app().LAUNCH_COMMANDS[name] = it->second;
+      notes.push_back(app_display_name(name) + " (" + name + ")");
+    }
+    if (notes.empty()) return;
+    save_config(cfg);
+    std::string joined;
+    for (const auto& n : notes) joined += (joined.empty() ? "" : ", ") + n;
+    log_info("Learned how to open: " + joined);
+  } catch (const std::exception& e) {
+    log_error(std::string("Could not look for apps to learn: ") + e.what());
+  }
+}
+
+void keep_windows_taskbar_hidden() {
+  if (session().room_is_closed && !quick_check().current_check_ends_at && windows_taskbar_visible())
+    set_windows_taskbar_visible(false);
+}
+
+void reset_enforcement_state() { state() = EnforcementState{}; }
+
+}  // namespace hushden

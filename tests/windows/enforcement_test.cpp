@@ -1,0 +1,134 @@
+// Enforcement against real windows and processes: fake apps copied as winword.exe
+// and chrome.exe stand in for a session's allowed and blocked apps.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/log.h"
+#include "app/startup.h"
+#include "common/files.h"
+#include "fakeapp_launch.h"
+#include "session/enforcement.h"
+#include "session/state.h"
+#include "settings/appconfig.h"
+#include "winlayer/winlayer.h"
+
+namespace hushden {
+namespace {
+
+using fakeapp::App;
+
+WindowHandle as_handle(HWND h) { return reinterpret_cast<WindowHandle>(h); }
+
+using fakeapp::eventually;
+
+bool still_running(const App& app) { return WaitForSingleObject(app.process(), 0) == WAIT_TIMEOUT; }
+
+// A session for "write" (the essentials and winword.exe), its log in a file of its own.
+class RealEnforcement : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_session_state();
+    reset_enforcement_state();
+    config() = DEFAULT_CONFIG();
+    take_working_values(config());
+    SessionState& s = session();
+    s.session_state = "active";
+    s.room_is_closed = true;
+    s.current_session_block_mode = "whitelist";
+    s.current_session_allowlist = app().BASE_ALLOWLIST;
+    s.current_session_allowlist.insert("winword.exe");
+    log_path_ = path_text(std::filesystem::temp_directory_path() /
+                          ("hushden-enforcement-" + std::to_string(GetCurrentProcessId()) + ".log"));
+    std::filesystem::remove(to_path(log_path_));
+    ASSERT_TRUE(setup_log(log_path_));
+  }
+  void TearDown() override {
+    close_log();
+    std::error_code ec;
+    std::filesystem::remove(to_path(log_path_), ec);
+    reset_session_state();
+  }
+
+  // The log's lines that start with prefix, the time stamp cut off.
+  std::vector<std::string> logged(const std::string& prefix) const {
+    std::vector<std::string> out;
+    std::ifstream in(to_path(log_path_));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.size() > 24 && line.compare(24, prefix.size(), prefix) == 0) out.push_back(line.substr(24));
+    }
+    return out;
+  }
+
+ private:
+  std::string log_path_;
+};
+
+TEST_F(RealEnforcement, ABlockedAppIsMinimisedAgainAfterEveryRestoreAndNothingIsClosed) {
+  App word(L"winword.exe", {L"captioned=Report"});
+  App chrome(L"chrome.exe", {L"captioned=News", L"owned=Find"});
+  ASSERT_TRUE(word.started() && chrome.started());
+  HWND report = word.window(L"Report"), news = chrome.window(L"News"), find = chrome.window(L"Find");
+  ASSERT_TRUE(report && news && find);
+
+  enforce_blocking();
+  EXPECT_TRUE(eventually([&] { return IsIconic(news) != FALSE; }));
+  EXPECT_FALSE(IsIconic(report));
+  EXPECT_EQ(logged("Minimised:"), std::vector<std::string>{"Minimised: chrome.exe"});
+
+  // Restored by hand: the next pass puts it away again and says so again.
+  ASSERT_TRUE(set_minimised(as_handle(news), false));
+  enforce_blocking();
+  EXPECT_TRUE(eventually([&] { return IsIconic(news) != FALSE; }));
+  EXPECT_EQ(logged("Minimised:"), (std::vector<std::string>{"Minimised: chrome.exe", "Minimised: chrome.exe"}));
+
+  // A pass with nothing in view to put away asks nothing and says nothing.
+  enforce_blocking();
+  EXPECT_EQ(logged("Minimised:").size(), 2u);
+
+  EXPECT_TRUE(still_running(word) && still_running(chrome));
+  EXPECT_TRUE(IsWindow(find));
+  for (HWND h : {report, news}) EXPECT_TRUE(IsWindowVisible(h));
+  EXPECT_FALSE(IsIconic(report));
+}
+
+TEST_F(RealEnforcement, ClearingTheDeskPutsAwayAllowedAndBlockedAppsAlike) {
+  App word(L"winword.exe", {L"captioned=Report"});
+  App chrome(L"chrome.exe", {L"captioned=News"});
+  ASSERT_TRUE(word.started() && chrome.started());
+  HWND report = word.window(L"Report"), news = chrome.window(L"News");
+  ASSERT_TRUE(report && news);
+  clear_the_desk();
+  EXPECT_TRUE(eventually([&] { return IsIconic(report) && IsIconic(news); }));
+  auto lines = logged("Cleared the desk: ");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(still_running(word) && still_running(chrome));
+  EXPECT_TRUE(IsWindow(report) && IsWindow(news));
+}
+
+TEST_F(RealEnforcement, TheQuickAppWindowTestAgreesWithTheFullOneOnRealWindows) {
+  App word(L"winword.exe", {L"captioned=Doc", L"captionless=Splash", L"owned=Find", L"tool=Palette",
+                            L"appwindow=Owned app", L"zero=Zero", L"hidden=Hidden", L"minimised=Parked"});
+  ASSERT_TRUE(word.started());
+  for (const wchar_t* title : {L"Doc", L"Splash", L"Find", L"Palette", L"Owned app", L"Zero", L"Hidden", L"Parked"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(title)));
+    HWND hwnd = word.window(title);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(top_level_app_window(as_handle(hwnd)), looks_like_an_app_window(as_handle(hwnd)));
+  }
+  HWND doc = word.window(L"Doc");
+  ASSERT_TRUE(set_minimised(as_handle(doc), true));
+  EXPECT_FALSE(top_level_app_window(as_handle(doc)));
+  EXPECT_FALSE(top_level_app_window(0));
+}
+
+}  // namespace
+}  // namespace hushden
