@@ -1,6 +1,6 @@
 // Focus intervals written from the app in front, and the budgeted quick check, on
 // the virtual clock.
-#include <cmath>
+#include <algorithm>
 
 #include "app/startup.h"
 #include "history/history.h"
@@ -225,6 +225,18 @@ TEST_F(Focus, AQuickCheckOpensTheRoomForTenMinutesAndEndsByItself) {
 
   end_quick_check();  // harmless when none runs
   EXPECT_EQ(checks_taken_today(), 1);
+}
+
+TEST_F(Focus, TheRoomClosesAgainEvenWhenTheCheckCannotBeWrittenDown) {
+  start_quick_check();
+  ASSERT_TRUE(quick_check().current_check_id);
+  connect().exec("DROP TABLE quick_checks");
+  end_quick_check();
+  EXPECT_TRUE(session().room_is_closed);
+  EXPECT_FALSE(sim::world().main_taskbar.visible);
+  EXPECT_FALSE(quick_check().current_check_id);
+  auto messages = log_messages();
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "Writing down the quick check's end failed"), messages.end());
 }
 
 TEST_F(Focus, NoQuickCheckWithoutASession) {
