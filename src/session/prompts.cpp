@@ -182,4 +182,53 @@ tk::WindowId prompt_for_password(const std::string& text, std::function<void(con
   return w;
 }
 
+tk::WindowId prompt_for_entry(const std::string& text, const std::string& submit_text,
+                              std::function<std::string(const std::string&)> check) {
+  tk::WindowId w = prompt_window("Hushden");
+  tk::ElementId root = tk::root(w);
+  tk::pack(body_text(root, text, FONT_BODY, TEXT_COLOR), {.anchor = tk::Anchor::W, .padx = {20, 20}, .pady = {18, 8}});
+  tk::ElementId error = body_text(root, "", FONT_CAPTION, CROSS_POINTED);
+  tk::pack(error);
+  tk::ElementId field = tk::add_entry(root);
+  tk::set_size(field, 190, 32);
+  tk::set_radius(field, pill_radius(32));
+  tk::set_inner_padding(field, pill_radius(32) / 2 + 4, 0);
+  tk::set_fill(field, ENTRY_BG);
+  tk::set_text_colour(field, TEXT_COLOR);
+  tk::set_font(field, FONT_BODY);
+  tk::pack(field);
+
+  tk::ElementId buttons = tk::add_frame(root);
+  tk::pack(buttons, {.pady = {8, 18}});
+  auto submit = [w, field, error, check] {
+    if (!tk::window_exists(w)) return;
+    std::string problem = check(tk::text(field));
+    if (problem.empty()) {
+      tk::destroy(w);
+      return;
+    }
+    tk::set_text(error, problem);
+    tk::focus_element(field);
+  };
+  auto cancel = [w] {
+    if (tk::window_exists(w)) tk::destroy(w);
+  };
+  tk::ElementId ok = tk::add_button(buttons, submit_text, submit);
+  tk::ElementId cancel_button = tk::add_button(buttons, "Cancel", cancel);
+  style_button(ok, ACCENT_LOOK, 100, 32);
+  style_button(cancel_button, SECONDARY_LOOK, 100, 32);
+  tk::pack(ok, {.side = tk::Side::Left});
+  tk::pack(cancel_button, {.side = tk::Side::Left, .padx = {6, 0}});
+
+  tk::on_key(w, [submit, cancel](const tk::KeyEvent& k) {
+    if (k.key == tk::Key::Return) return submit(), true;
+    if (k.key == tk::Key::Escape) return cancel(), true;
+    return false;
+  });
+  tk::on_close_request(w, cancel);
+  bring_up(w);
+  tk::focus_element(field);
+  return w;
+}
+
 }  // namespace hushden
