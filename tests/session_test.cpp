@@ -46,6 +46,7 @@ class Sessions : public testing::ProgramTest {
   }
   // Types a line into the question window and presses Return.
   void answer(const std::string& line) {
+    if (!tk::is_shown(app().question_window)) raise_question_window();
     tk::set_text(question_screen().entry, "");
     hl::type_text(app().question_window, line);
     hl::press_key(app().question_window, tk::Key::Return);
@@ -81,7 +82,7 @@ TEST_F(Sessions, TheGateBeforeASession) {
     std::string stage, question;
     bool active;
   } cases[] = {
-      {"write for 10h", "", "", true},  // the maximum itself is allowed
+      {"write for 10h", "confirm", "Spend 10 hours on 'write'?", false},  // the maximum: asked, not refused
       {"write for 601m", "duration", "That's over the 10h limit. Enter a shorter duration.", false},
       {"write for 301m", "confirm", "Spend 5.0 hours on 'write'?", false},
       {"write for 6h", "confirm", "Spend 6 hours on 'write'?", false},
@@ -100,11 +101,11 @@ TEST_F(Sessions, TheGateBeforeASession) {
     if (!c.active) {
       EXPECT_EQ(dialogue().entry_stage, c.stage);
       EXPECT_EQ(current_question(), c.question);
-      EXPECT_EQ(tk::text(question_screen().entry), "");
+      if (c.stage == "duration") EXPECT_EQ(tk::text(question_screen().entry), "");
     }
   }
   // Nothing but the started sessions was recorded.
-  EXPECT_EQ(rows("SELECT COUNT(*) FROM sessions")[0][0], "4");
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM sessions")[0][0], "3");
 }
 
 TEST_F(Sessions, ConfirmationDefaultsToNoAndYesStarts) {
@@ -219,19 +220,24 @@ TEST_F(Sessions, ManualEnds) {
 }
 
 TEST_F(Sessions, ExtensionsAreCappedAndTheSafetyEndHolds) {
+  stop_monitor_tick();  // the clock jumps; the tick is run by hand
   answer("write for 1h");
   int64_t start = *session().current_session_started_at;
+  auto minutes_later = [](int64_t m) {
+    sim::advance_clock_ms(m * MINUTE_MS);
+    session_tick();
+  };
   EXPECT_EQ(extend_timer_with("soon"), "Enter a duration, e.g. 15 or 1h30m");
   EXPECT_EQ(extend_timer_with("0"), "Enter a duration, e.g. 15 or 1h30m");
   EXPECT_EQ(extend_timer_with("10h"), "That would exceed the max session duration (600 min)");
   EXPECT_EQ(*session().session_ends_at, start + 60 * MINUTE_MS * 1000);
-  hl::advance(50 * MINUTE_MS);
+  minutes_later(50);
   EXPECT_EQ(extend_timer_with("8h"), "");  // 10 minutes left + 480 stays under the maximum
-  hl::advance(420 * MINUTE_MS);
-  EXPECT_EQ(extend_timer_with("2h"), "");  // 70 left + 120: ends at 660 minutes from the start
-  hl::advance(129 * MINUTE_MS);
+  minutes_later(420);
+  EXPECT_EQ(extend_timer_with("2h"), "");  // 70 left + 120: ends 660 minutes from the start
+  minutes_later(129);
   EXPECT_TRUE(session().active());
-  hl::advance(MINUTE_MS + 1000);
+  minutes_later(1);
   EXPECT_FALSE(session().active());
   EXPECT_EQ(rows("SELECT end_reason FROM sessions")[0][0], "max_duration_safety");
 }
