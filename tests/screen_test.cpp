@@ -17,23 +17,11 @@ namespace {
 
 namespace hl = tk::headless;
 
-class Screen : public testing::ProgramTest {
+class Screen : public testing::RoomTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    reset_session_state();
-    reset_question_screen();
-    reset_rooms_state();
-    take_working_values(config());
-    init_db();
-    build_program_windows();
+    RoomTest::SetUp();
     w = app().question_window;
-    tk::show(w);
-  }
-  void TearDown() override {
-    reset_session_state();
-    reset_question_screen();
-    ProgramTest::TearDown();
   }
   void type(const std::string& text) { hl::type_text(w, text); }
   void key(tk::Key k) { hl::press_key(w, k); }

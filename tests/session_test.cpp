@@ -23,26 +23,12 @@ namespace {
 namespace hl = tk::headless;
 constexpr int64_t MINUTE_MS = 60000;
 
-class Sessions : public testing::ProgramTest {
+class Sessions : public testing::RoomTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    reset_session_state();
-    reset_question_screen();
-    reset_rooms_state();
-    reset_focus_state();
-    take_working_values(config());
-    init_db();
-    build_program_windows();
+    RoomTest::SetUp();
     install_monitor_tick_steps();
     start_monitor_tick();
-    tk::show(app().question_window);
-  }
-  void TearDown() override {
-    stop_monitor_tick();
-    reset_session_state();
-    reset_question_screen();
-    ProgramTest::TearDown();
   }
   // Types a line into the question window and presses Return.
   void answer(const std::string& line) {

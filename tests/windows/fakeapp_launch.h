@@ -29,6 +29,18 @@ inline void pump_messages() {
   }
 }
 
+// Waits (pumping our own messages) until the condition holds; false on time-out.
+template <class F>
+bool eventually(F condition, DWORD wait_ms = 10000) {
+  DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start > wait_ms) return false;
+    pump_messages();
+    Sleep(20);
+  }
+  return true;
+}
+
 struct Search {
   DWORD pid;
   std::wstring title;

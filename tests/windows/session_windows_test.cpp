@@ -24,17 +24,7 @@ namespace hushden {
 namespace {
 
 using fakeapp::App;
-
-template <class F>
-bool eventually(F condition, DWORD wait_ms = 5000) {
-  DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > wait_ms) return false;
-    fakeapp::pump_messages();
-    Sleep(20);
-  }
-  return true;
-}
+using fakeapp::eventually;
 
 int count_lines(const std::string& log, const std::string& message) {
   int n = 0;

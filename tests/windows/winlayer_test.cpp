@@ -14,6 +14,7 @@ namespace hushden {
 namespace {
 
 using fakeapp::App;
+using fakeapp::eventually;
 
 WindowHandle as_handle(HWND h) { return reinterpret_cast<WindowHandle>(h); }
 
@@ -21,18 +22,6 @@ std::vector<std::string> titles_of(const std::vector<WindowEntry>& entries) {
   std::vector<std::string> out;
   for (const auto& e : entries) out.push_back(e.title);
   return out;
-}
-
-// Waits (pumping our own messages) until the condition holds; false on time-out.
-template <class F>
-bool eventually(F condition, DWORD wait_ms = 10000) {
-  DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > wait_ms) return false;
-    fakeapp::pump_messages();
-    Sleep(20);
-  }
-  return true;
 }
 
 // A captioned window of this test process.
