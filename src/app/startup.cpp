@@ -9,6 +9,8 @@
 #include "app/version.h"
 #include "common/files.h"
 #include "history/history.h"
+#include "session/lifecycle.h"
+#include "session/screen.h"
 #include "session/tick.h"
 #include "winlayer/winlayer.h"
 
@@ -43,8 +45,10 @@ Json object_setting(const Json& cfg, const char* key) {
 
 std::string capitalised(bool b) { return b ? "True" : "False"; }
 
-// Steps 15 to 22 of the start-up: windows, timers, the opening and the loop.
-void build_windows() {
+}  // namespace
+
+// The question window, the strip and the backdrop, all withdrawn.
+void build_program_windows() {
   AppState& a = state();
   tk::WindowOptions question;
   question.title = "Hushden";
@@ -52,6 +56,7 @@ void build_windows() {
   question.topmost = true;
   question.fullscreen = true;
   a.question_window = tk::create_window(question);
+  build_question_screen(a.question_window);
   tk::set_failure_hook(log_uncaught_error);
 
   tk::WindowOptions strip;
@@ -69,6 +74,8 @@ void build_windows() {
   backdrop.fullscreen = true;
   a.backdrop_window = tk::create_window(backdrop);
 }
+
+namespace {
 
 int start_and_run(const std::vector<std::string>& args) {
   AppState& a = state();
@@ -113,9 +120,10 @@ int start_and_run(const std::vector<std::string>& args) {
   set_windows_taskbar_visible(true);
   register_exit_duty("Showing the Windows taskbar", [] { set_windows_taskbar_visible(true); });
   // 15.-17. The question window, the strip and the backdrop.
-  build_windows();
+  build_program_windows();
   // 18. The history database once the loop runs, then the heartbeat.
   tk::after(1, [] { attempt("Preparing the history database", init_db); });
+  install_monitor_tick_steps();
   start_monitor_tick(MONITOR_TICK_MS);
   // 20.
   auto [width, height] = screen_size();

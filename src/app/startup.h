@@ -42,6 +42,9 @@ void reset_app_state();
 // Copies the working values out of the configuration.
 void take_working_values(const Json& cfg);
 
+// The question window (with its screen), the strip and the backdrop, all withdrawn.
+void build_program_windows();
+
 // Runs the whole program and answers its exit code. The exit duties have run when
 // it returns.
 int run_hushden(const std::vector<std::string>& args);

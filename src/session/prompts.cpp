@@ -52,6 +52,40 @@ tk::ElementId body_text(tk::ElementId parent, const std::string& text, const tk:
   return label;
 }
 
+// A pill-shaped text field 190 × 32 in the entry look.
+tk::ElementId add_pill_field(tk::ElementId parent) {
+  tk::ElementId field = tk::add_entry(parent);
+  tk::set_size(field, 190, 32);
+  tk::set_radius(field, pill_radius(32));
+  tk::set_inner_padding(field, pill_radius(32) / 2 + 4, 0);
+  tk::set_fill(field, ENTRY_BG);
+  tk::set_text_colour(field, TEXT_COLOR);
+  tk::set_font(field, FONT_BODY);
+  return field;
+}
+
+// The submit and Cancel buttons of a prompt with a field, Return and Escape bound to
+// them, and the prompt brought up with the keyboard in the field.
+void finish_field_prompt(tk::WindowId w, tk::ElementId field, const std::string& submit_text, int button_width,
+                         std::function<void()> submit, std::function<void()> cancel) {
+  tk::ElementId buttons = tk::add_frame(tk::root(w));
+  tk::pack(buttons, {.pady = {8, 18}});
+  tk::ElementId ok = tk::add_button(buttons, submit_text, submit);
+  tk::ElementId cancel_button = tk::add_button(buttons, "Cancel", cancel);
+  style_button(ok, ACCENT_LOOK, button_width, 32);
+  style_button(cancel_button, SECONDARY_LOOK, button_width, 32);
+  tk::pack(ok, {.side = tk::Side::Left});
+  tk::pack(cancel_button, {.side = tk::Side::Left, .padx = {6, 0}});
+  tk::on_key(w, [submit, cancel](const tk::KeyEvent& k) {
+    if (k.key == tk::Key::Return) return submit(), true;
+    if (k.key == tk::Key::Escape) return cancel(), true;
+    return false;
+  });
+  tk::on_close_request(w, cancel);
+  bring_up(w);
+  tk::focus_element(field);
+}
+
 }  // namespace
 
 BinaryChoice make_binary_choice_navigable(tk::ElementId left, tk::ElementId right) {
@@ -127,13 +161,7 @@ tk::WindowId prompt_for_password(const std::string& text, std::function<void(con
 
   tk::ElementId row = tk::add_frame(root);
   tk::pack(row);
-  tk::ElementId field = tk::add_entry(row);
-  tk::set_size(field, 190, 32);
-  tk::set_radius(field, pill_radius(32));
-  tk::set_inner_padding(field, pill_radius(32) / 2 + 4, 0);
-  tk::set_fill(field, ENTRY_BG);
-  tk::set_text_colour(field, TEXT_COLOR);
-  tk::set_font(field, FONT_BODY);
+  tk::ElementId field = add_pill_field(row);
   tk::set_masked(field, true);
   tk::pack(field, {.side = tk::Side::Left});
   tk::ElementId toggle = tk::add_button(row, "Show");
@@ -145,8 +173,6 @@ tk::WindowId prompt_for_password(const std::string& text, std::function<void(con
   });
   tk::pack(toggle, {.side = tk::Side::Left, .padx = {6, 0}});
 
-  tk::ElementId buttons = tk::add_frame(root);
-  tk::pack(buttons, {.pady = {8, 18}});
   auto submit = [w, field, error, job, on_success] {
     if (!tk::window_exists(w)) return;
     std::string typed = tk::text(field);
@@ -164,21 +190,33 @@ tk::WindowId prompt_for_password(const std::string& text, std::function<void(con
     tk::destroy(w);
     if (on_cancel) on_cancel();
   };
-  tk::ElementId ok = tk::add_button(buttons, "OK", submit);
-  tk::ElementId cancel_button = tk::add_button(buttons, "Cancel", cancel);
-  style_button(ok, ACCENT_LOOK, 90, 32);
-  style_button(cancel_button, SECONDARY_LOOK, 90, 32);
-  tk::pack(ok, {.side = tk::Side::Left});
-  tk::pack(cancel_button, {.side = tk::Side::Left, .padx = {6, 0}});
+  finish_field_prompt(w, field, "OK", 90, submit, cancel);
+  return w;
+}
 
-  tk::on_key(w, [submit, cancel](const tk::KeyEvent& k) {
-    if (k.key == tk::Key::Return) return submit(), true;
-    if (k.key == tk::Key::Escape) return cancel(), true;
-    return false;
-  });
-  tk::on_close_request(w, cancel);
-  bring_up(w);
-  tk::focus_element(field);
+tk::WindowId prompt_for_entry(const std::string& text, const std::string& submit_text,
+                              std::function<std::string(const std::string&)> check) {
+  tk::WindowId w = prompt_window("Hushden");
+  tk::ElementId root = tk::root(w);
+  tk::pack(body_text(root, text, FONT_BODY, TEXT_COLOR), {.anchor = tk::Anchor::W, .padx = {20, 20}, .pady = {18, 8}});
+  tk::ElementId error = body_text(root, "", FONT_CAPTION, CROSS_POINTED);
+  tk::pack(error);
+  tk::ElementId field = add_pill_field(root);
+  tk::pack(field);
+  auto submit = [w, field, error, check] {
+    if (!tk::window_exists(w)) return;
+    std::string problem = check(tk::text(field));
+    if (problem.empty()) {
+      tk::destroy(w);
+      return;
+    }
+    tk::set_text(error, problem);
+    tk::focus_element(field);
+  };
+  auto cancel = [w] {
+    if (tk::window_exists(w)) tk::destroy(w);
+  };
+  finish_field_prompt(w, field, submit_text, 100, submit, cancel);
   return w;
 }
 

@@ -30,4 +30,10 @@ tk::WindowId prompt_yes_no(const std::string& text, std::function<void()> on_yes
 tk::WindowId prompt_for_password(const std::string& text, std::function<void(const std::string&)> on_success,
                                  std::function<void()> on_cancel = nullptr, const std::string& job = "settings");
 
+// A prompt with one text field. Return or the submit button hands the typed text to
+// check, which answers "" (the window closes) or an error to show (the window stays).
+// Escape or Cancel closes it.
+tk::WindowId prompt_for_entry(const std::string& text, const std::string& submit_text,
+                              std::function<std::string(const std::string&)> check);
+
 }  // namespace hushden

@@ -28,7 +28,8 @@ void monitor_tick() {
   tick().timer = tk::after(MONITOR_TICK_MS, monitor_tick);
   // A copy: a step may add or remove steps.
   auto steps = tick().steps;
-  for (auto& [what, step] : steps) attempt(what, step);
+  for (auto& [what, step] : steps)
+    if (step) attempt(what, step);
 }
 
 void start_monitor_tick(int first_delay_ms) {

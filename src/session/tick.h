@@ -9,7 +9,8 @@ namespace hushden {
 constexpr int MONITOR_TICK_MS = 1000;
 
 // A named step of the tick. Steps run in the order they were added, each through
-// attempt, so one failing step never stops the others.
+// attempt, so one failing step never stops the others. A step without a job keeps
+// its place in the order for a unit that fills it later.
 void add_tick_step(const std::string& what, std::function<void()> step);
 void clear_tick_steps();
 

@@ -78,6 +78,44 @@ std::vector<tk::ItemId> draw_rounded_rect(tk::ElementId canvas, float x0, float 
   };
 }
 
+std::vector<tk::ItemId> draw_bottom_rounded_rect(tk::ElementId canvas, float x0, float y0, float x1, float y1, float r,
+                                                 const tk::ItemStyle& style) {
+  const float d = 2 * r;
+  return {
+      tk::canvas_rectangle(canvas, x0, y0, x1, y1 - r, style),
+      tk::canvas_rectangle(canvas, x0 + r, y1 - r, x1 - r, y1, style),
+      tk::canvas_pie(canvas, x0, y1 - d, x0 + d, y1, 180, 90, style),
+      tk::canvas_pie(canvas, x1 - d, y1 - d, x1, y1, 270, 90, style),
+  };
+}
+
+tk::ItemId draw_list_highlight(tk::ElementId canvas, float width, float height, float radius, float top, float bottom,
+                               const std::string& colour) {
+  const tk::ItemStyle style{.fill = colour};
+  const float corner_top = height - radius;
+  if (bottom <= corner_top || radius <= 0) return tk::canvas_rectangle(canvas, 0, top, width, bottom, style);
+  // How far in the rounded corner's edge lies at a height.
+  auto inset = [&](float y) {
+    float dy = std::clamp(y - corner_top, 0.0f, radius);
+    return radius - std::sqrt(radius * radius - dy * dy);
+  };
+  std::vector<std::pair<float, float>> left, right;
+  const int steps = 8;
+  const float from = std::max(top, corner_top);
+  if (top < corner_top) {
+    left.emplace_back(0, top);
+    right.emplace_back(width, top);
+  }
+  for (int i = 0; i <= steps; ++i) {
+    float y = from + (bottom - from) * i / steps;
+    left.emplace_back(inset(y), y);
+    right.emplace_back(width - inset(y), y);
+  }
+  std::vector<std::pair<float, float>> points(left.begin(), left.end());
+  points.insert(points.end(), right.rbegin(), right.rend());
+  return tk::canvas_polygon(canvas, points, style);
+}
+
 int pill_radius(int height) { return height / 2; }
 
 std::pair<int, int> screen_centre(tk::WindowId) {

@@ -70,6 +70,13 @@ std::string blend(const std::string& colour, const std::string& backdrop, double
 // style: a filled rounded rectangle on a canvas. Answers the items drawn.
 std::vector<tk::ItemId> draw_rounded_rect(tk::ElementId canvas, float x0, float y0, float x1, float y1, float r,
                                           const tk::ItemStyle& style);
+// A box's shape with square top corners and bottom corners rounded with r.
+std::vector<tk::ItemId> draw_bottom_rounded_rect(tk::ElementId canvas, float x0, float y0, float x1, float y1, float r,
+                                                 const tk::ItemStyle& style);
+// A band over the full width of a box (width × height, bottom corners rounded with
+// radius) from top to bottom, whose ends follow the rounded corners where it reaches them.
+tk::ItemId draw_list_highlight(tk::ElementId canvas, float width, float height, float radius, float top, float bottom,
+                               const std::string& colour);
 // height ÷ 2, rounded down: the radius that makes a control a pill.
 int pill_radius(int height);
 

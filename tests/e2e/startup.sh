@@ -16,7 +16,7 @@ check "the taskbar is shown again at start" [ "$(wintool taskbar-visible)" = 1 ]
 sleep 0.5
 import -window root "$SHOTS/question-window.png"
 check "the screen is black where the question window is" \
-  [ "$(convert "$SHOTS/question-window.png" -crop 200x200+540+300 -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)" = 0 ]
+  [ "$(convert "$SHOTS/question-window.png" -crop 200x200+540+500 -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)" = 0 ]
 check "the start line" log_matches "$data" '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8},[0-9]{3} Hushden 1\.1 \(built [0-9-]{10} [0-9:]{5}\)\.$'
 check "past the single-copy check" log_has "$data" "Past the single-copy check; starting."
 check "the screen line" log_has "$data" "Screen 1280x800, taskbar height"

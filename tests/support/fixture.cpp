@@ -12,6 +12,12 @@
 #include "session/tick.h"
 #include "settings/appconfig.h"
 #include "toolkit/headless/headless.h"
+#include "history/history.h"
+#include "session/enforcement.h"
+#include "session/focus.h"
+#include "session/rooms.h"
+#include "session/screen.h"
+#include "session/state.h"
 #include "toolkit/toolkit.h"
 #include "winlayer/sim/sim.h"
 
@@ -89,5 +95,24 @@ void ProgramTest::write_text(const std::string& path, const std::string& text) c
 }
 
 std::string ProgramTest::read_text(const std::string& path) const { return read_file(path).value_or(""); }
+
+void RoomTest::SetUp() {
+  ProgramTest::SetUp();
+  reset_session_state();
+  reset_question_screen();
+  reset_rooms_state();
+  reset_focus_state();
+  reset_enforcement_state();
+  take_working_values(config());
+  init_db();
+  build_program_windows();
+  tk::show(app().question_window);
+}
+
+void RoomTest::TearDown() {
+  reset_session_state();
+  reset_question_screen();
+  ProgramTest::TearDown();
+}
 
 }  // namespace hushden::testing

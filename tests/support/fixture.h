@@ -30,4 +30,12 @@ class ProgramTest : public ::testing::Test {
   std::string dir_;
 };
 
+// A clean program with its windows built (withdrawn but for the question window), an
+// empty history and no session.
+class RoomTest : public ProgramTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
 }  // namespace hushden::testing

@@ -14,6 +14,7 @@ namespace hushden {
 namespace {
 
 using fakeapp::App;
+using fakeapp::eventually;
 
 WindowHandle as_handle(HWND h) { return reinterpret_cast<WindowHandle>(h); }
 
@@ -22,8 +23,6 @@ std::vector<std::string> titles_of(const std::vector<WindowEntry>& entries) {
   for (const auto& e : entries) out.push_back(e.title);
   return out;
 }
-
-using fakeapp::eventually;
 
 // A captioned window of this test process.
 class OwnWindow {

@@ -5,6 +5,11 @@
 //   wintool window-count TITLE          prints how many windows with that title exist
 //   wintool close TITLE                 posts WM_CLOSE to the window titled TITLE
 //   wintool hide-taskbar                hides Shell_TrayWnd (as a crashed run would leave it)
+//   wintool state TITLE                 prints "minimised", "shown", "hidden" or "none"
+//   wintool restore TITLE               restores the window titled TITLE, as a click on its
+//                                        taskbar button would
+//   wintool wait-state TITLE STATE MS   waits until the window is in STATE; prints the
+//                                        milliseconds it took, exit 1 on time-out
 #include <windows.h>
 
 #include <cstdio>
@@ -45,6 +50,12 @@ Found find(const char* title, bool visible_only) {
   return f;
 }
 
+const char* state_of(HWND hwnd) {
+  if (!hwnd) return "none";
+  if (!IsWindowVisible(hwnd)) return "hidden";
+  return IsIconic(hwnd) ? "minimised" : "shown";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +91,26 @@ int main(int argc, char** argv) {
   if (cmd == "window-count" && argc >= 3) {
     std::printf("%d\n", find(argv[2], false).count);
     return 0;
+  }
+  if (cmd == "state" && argc >= 3) {
+    std::printf("%s\n", state_of(find(argv[2], false).hwnd));
+    return 0;
+  }
+  if (cmd == "restore" && argc >= 3) {
+    Found f = find(argv[2], false);
+    return f.hwnd && ShowWindowAsync(f.hwnd, SW_RESTORE) ? 0 : 1;
+  }
+  if (cmd == "wait-state" && argc >= 5) {
+    DWORD limit = static_cast<DWORD>(std::atoi(argv[4]));
+    DWORD start = GetTickCount();
+    for (;;) {
+      if (std::string(state_of(find(argv[2], false).hwnd)) == argv[3]) {
+        std::printf("%lu\n", GetTickCount() - start);
+        return 0;
+      }
+      if (GetTickCount() - start > limit) return 1;
+      Sleep(20);
+    }
   }
   if (cmd == "close" && argc >= 3) {
     Found f = find(argv[2], false);
