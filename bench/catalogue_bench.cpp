@@ -65,7 +65,7 @@ void BM_BackgroundScan(benchmark::State& state) {
   std::error_code ec;
   fs::remove_all(to_path(bench_folder()), ec);
 }
-BENCHMARK(BM_BackgroundScan)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BackgroundScan)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 }  // namespace
 }  // namespace hushden

@@ -26,11 +26,11 @@ TEST_F(Worker, HandsTheResultToTheUiThreadAtTheNextCollection) {
         job_thread = std::this_thread::get_id();
         return 42;
       },
-      std::function<void(std::optional<int>)>([&](std::optional<int> r) {
+      [&](std::optional<int> r) {
         collect_thread = std::this_thread::get_id();
         got = r;
         ++collections;
-      })));
+      }));
   ASSERT_TRUE(wait_for_workers(10000));
   EXPECT_NE(job_thread, ui_thread);
   tk::headless::advance(WORKER_COLLECT_INTERVAL_MS - 1);
@@ -52,7 +52,7 @@ TEST_F(Worker, KeepsLookingUntilTheJobEnds) {
       [&] {
         while (!release) std::this_thread::yield();
       },
-      std::function<void(bool)>([&](bool ok) { done = ok; }));
+      [&](bool ok) { done = ok; });
   tk::headless::advance(5 * WORKER_COLLECT_INTERVAL_MS);
   EXPECT_FALSE(done);
   EXPECT_EQ(running_workers(), 1);
@@ -66,7 +66,7 @@ TEST_F(Worker, AFailingJobIsLoggedAsUncaughtAndTheProgramGoesOn) {
   std::optional<std::optional<std::string>> failed_outcome;
   start_worker(
       "Breaking", []() -> std::string { throw std::runtime_error("the worker broke"); },
-      std::function<void(std::optional<std::string>)>([&](std::optional<std::string> r) { failed_outcome = r; }));
+      [&](std::optional<std::string> r) { failed_outcome = r; });
   ASSERT_TRUE(wait_for_workers(10000));
   tk::headless::advance(WORKER_COLLECT_INTERVAL_MS);
   ASSERT_TRUE(failed_outcome.has_value());
@@ -78,10 +78,10 @@ TEST_F(Worker, AFailingJobIsLoggedAsUncaughtAndTheProgramGoesOn) {
 
   // A collector that throws is logged the same way; later workers still run.
   start_worker(
-      "Void", [] {}, std::function<void(bool)>([](bool) { throw std::logic_error("collector broke"); }));
+      "Void", [] {}, [](bool) { throw std::logic_error("collector broke"); });
   bool later = false;
   start_worker(
-      "Later", [] {}, std::function<void(bool)>([&](bool ok) { later = ok; }));
+      "Later", [] {}, [&](bool ok) { later = ok; });
   ASSERT_TRUE(wait_for_workers(10000));
   tk::headless::advance(WORKER_COLLECT_INTERVAL_MS);
   EXPECT_TRUE(later);

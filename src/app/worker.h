@@ -26,42 +26,44 @@ bool start_background_job(const std::string& what, std::function<std::function<v
                           std::function<void()> failed);
 }  // namespace detail
 
-// Starts job on a worker thread. collect, when given, runs on the UI thread with the
-// job's result, or with nothing when the job failed. Call on the UI thread. False
-// when no thread could be started (the failure is logged; collect never runs).
-template <class Job, class Result = std::invoke_result_t<Job>>
-requires(!std::is_void_v<Result>) bool start_worker(const std::string& what, Job job,
-                                                    std::function<void(std::optional<Result>)> collect = {}) {
-  auto deliver = std::make_shared<std::function<void(std::optional<Result>)>>(std::move(collect));
-  return detail::start_background_job(
-      what,
-      [job = std::move(job), deliver]() mutable -> std::function<void()> {
-        auto result = std::make_shared<std::optional<Result>>(job());
-        return [deliver, result] {
-          if (*deliver) (*deliver)(std::move(*result));
-        };
-      },
-      [deliver] {
-        if (*deliver) (*deliver)(std::nullopt);
-      });
-}
+// What receives a job's outcome on the UI thread: the result, or nothing when the job
+// failed; for a job without a result, true when it finished and false when it failed.
+template <class Result>
+struct WorkerCollector {
+  using type = std::function<void(std::optional<Result>)>;
+};
+template <>
+struct WorkerCollector<void> {
+  using type = std::function<void(bool)>;
+};
 
-// The same for a job without a result: collect gets true when it finished, false
-// when it failed.
-template <class Job>
-requires std::is_void_v<std::invoke_result_t<Job>>
-bool start_worker(const std::string& what, Job job, std::function<void(bool)> collect = {}) {
-  auto deliver = std::make_shared<std::function<void(bool)>>(std::move(collect));
+// Starts job on a worker thread; collect, when given, runs on the UI thread with its
+// outcome. Call on the UI thread. False when no thread could be started (the failure
+// is logged; collect never runs).
+template <class Job, class Result = std::invoke_result_t<Job>>
+bool start_worker(const std::string& what, Job job, typename WorkerCollector<Result>::type collect = {}) {
+  auto deliver = std::make_shared<typename WorkerCollector<Result>::type>(std::move(collect));
   return detail::start_background_job(
       what,
       [job = std::move(job), deliver]() mutable -> std::function<void()> {
-        job();
-        return [deliver] {
-          if (*deliver) (*deliver)(true);
-        };
+        if constexpr (std::is_void_v<Result>) {
+          job();
+          return [deliver] {
+            if (*deliver) (*deliver)(true);
+          };
+        } else {
+          auto result = std::make_shared<std::optional<Result>>(job());
+          return [deliver, result] {
+            if (*deliver) (*deliver)(std::move(*result));
+          };
+        }
       },
       [deliver] {
-        if (*deliver) (*deliver)(false);
+        if (!*deliver) return;
+        if constexpr (std::is_void_v<Result>)
+          (*deliver)(false);
+        else
+          (*deliver)(std::nullopt);
       });
 }
 
