@@ -1,5 +1,6 @@
 #include "common/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -81,6 +82,71 @@ bool make_folders(const std::string& path, std::string* error) {
     return false;
   }
   return true;
+}
+
+namespace {
+
+bool ends_with_ignoring_case(const std::string& name, std::string_view suffix) {
+  if (name.size() < suffix.size()) return false;
+  return std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                    [](char a, char b) {
+                      auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+                      return low(a) == low(b);
+                    });
+}
+
+// The folder's entries by name; false when the folder cannot be listed.
+bool list_entries(const fs::path& folder, std::vector<fs::directory_entry>& out) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  if (ec) return false;
+  for (fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return false;
+    out.push_back(*it);
+  }
+  std::sort(out.begin(), out.end(),
+            [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+  return true;
+}
+
+void walk(const fs::path& folder, std::string_view suffix, std::vector<std::string>& found) {
+  std::vector<fs::directory_entry> entries;
+  if (!list_entries(folder, entries)) return;
+  std::vector<fs::path> subfolders;
+  for (const auto& e : entries) {
+    std::error_code ec;
+    if (e.is_directory(ec) && !e.is_symlink(ec)) {
+      subfolders.push_back(e.path());
+    } else if (e.is_regular_file(ec)) {
+      std::string path = path_text(e.path());
+      if (ends_with_ignoring_case(path, suffix)) found.push_back(std::move(path));
+    }
+  }
+  for (const auto& sub : subfolders) walk(sub, suffix, found);
+}
+
+}  // namespace
+
+std::vector<std::string> files_under(const std::string& folder, std::string_view suffix) {
+  std::vector<std::string> found;
+  walk(to_path(folder), suffix, found);
+  return found;
+}
+
+std::optional<std::vector<std::string>> folder_entry_names(const std::string& folder) {
+  std::vector<fs::directory_entry> entries;
+  if (!list_entries(to_path(folder), entries)) return std::nullopt;
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(path_text(e.path().filename()));
+  return names;
+}
+
+bool is_absolute_path(const std::string& path) {
+  auto slash = [](char c) { return c == '\\' || c == '/'; };
+  bool letter = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (letter && path[1] == ':' && slash(path[2])) return true;
+  if (path.size() >= 3 && slash(path[0]) && slash(path[1]) && !slash(path[2])) return true;
+  return to_path(path).is_absolute();
 }
 
 }  // namespace hushden

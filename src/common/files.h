@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace hushden {
 
@@ -23,5 +25,16 @@ std::optional<std::string> read_file(const std::string& path, std::string* error
 // Deletes a file; a missing file counts as done. False with a description otherwise.
 bool remove_file(const std::string& path, std::string* error = nullptr);
 bool make_folders(const std::string& path, std::string* error = nullptr);
+
+// Every file at any depth under folder whose name ends, ignoring ASCII case, in
+// suffix: a folder's files (by name) before its subfolders; links to folders are not
+// followed. A folder that cannot be read is skipped; a missing folder gives nothing.
+std::vector<std::string> files_under(const std::string& folder, std::string_view suffix);
+// The names of the entries directly in a folder, by name; absent when it cannot be
+// listed.
+std::optional<std::vector<std::string>> folder_entry_names(const std::string& folder);
+// True for a Windows absolute path (C:\x, \\server\share\x) and for one the host
+// system calls absolute ("/tmp/x" on Linux).
+bool is_absolute_path(const std::string& path);
 
 }  // namespace hushden

@@ -219,6 +219,51 @@ std::optional<std::vector<NetworkInterface>> network_interfaces();
 // How many Windows calls this layer has made so far (benchmarks compare passes by it).
 uint64_t windows_calls_made();
 
+// ---- the registry, text in the ANSI code page, version resources ---------------
+// Read access only. Keys are opened in the registry view native to the build.
+enum class RegistryHive { LOCAL_MACHINE, CURRENT_USER };
+// Closes a key handle that open_registry_key gave (0 is no key).
+void close_registry_handle(intptr_t handle);
+// An open registry key, closed when it goes; false when it could not be opened.
+class RegistryKey {
+ public:
+  RegistryKey() = default;
+  explicit RegistryKey(intptr_t handle) : handle_(handle) {}
+  RegistryKey(RegistryKey&& other) noexcept : handle_(other.handle_) { other.handle_ = 0; }
+  RegistryKey& operator=(RegistryKey&& other) noexcept {
+    if (this != &other) {
+      close_registry_handle(handle_);
+      handle_ = other.handle_;
+      other.handle_ = 0;
+    }
+    return *this;
+  }
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+  ~RegistryKey() { close_registry_handle(handle_); }
+  explicit operator bool() const { return handle_ != 0; }
+  intptr_t handle() const { return handle_; }
+
+ private:
+  intptr_t handle_ = 0;
+};
+RegistryKey open_registry_key(RegistryHive hive, const std::string& path);
+RegistryKey open_registry_key(const RegistryKey& parent, const std::string& subkey);
+// The name of the subkey at index (from 0); absent once enumeration fails there.
+std::optional<std::string> registry_subkey_name(const RegistryKey& key, uint32_t index);
+// A text value ("" names the default value): REG_SZ as stored, REG_EXPAND_SZ with its
+// variables expanded. Absent when the value is missing or of another type.
+std::optional<std::string> registry_text(const RegistryKey& key, const std::string& value_name);
+
+// Bytes in the system's ANSI code page as UTF-8; absent when they do not decode.
+std::optional<std::string> ansi_to_utf8(std::string_view bytes);
+
+// A text of an executable's version resource, such as "FileDescription": looked up
+// under the resource's first translation, then English with the Unicode and the
+// Western code page; the first lookup that answers with some text decides (the text
+// as stored, untrimmed). Absent when the file has no such resource or text.
+std::optional<std::string> version_resource_text(const std::string& path, const std::string& name);
+
 // ---- host services: real files and digests on both backends ---------------------
 // Writes bytes to path, flushes and forces them to disk before closing.
 bool write_file_durably(const std::string& path, std::string_view bytes, std::string* error);

@@ -8,6 +8,8 @@
 #include "app/log.h"
 #include "app/paths.h"
 #include "app/startup.h"
+#include "app/worker.h"
+#include "catalogue/apps.h"
 #include "common/files.h"
 #include "session/tick.h"
 #include "settings/appconfig.h"
@@ -38,6 +40,7 @@ void ProgramTest::SetUp() {
   sim::reset();
   tk::reset();
   reset_app_state();
+  reset_catalogue();
   forget_exit_duties();
   clear_config_steps();
   clear_tick_steps();
@@ -49,6 +52,8 @@ void ProgramTest::SetUp() {
 }
 
 void ProgramTest::TearDown() {
+  // A worker still running would outlive the test's world.
+  EXPECT_TRUE(wait_for_workers(60000)) << "a worker thread did not end";
   close_log();
   tk::reset();
   std::error_code ec;

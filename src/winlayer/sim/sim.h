@@ -83,6 +83,22 @@ struct Taskbar {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// A value of the simulated registry. Text types hold UTF-8 text, the others raw bytes.
+inline constexpr uint32_t REG_SZ = 1;
+inline constexpr uint32_t REG_EXPAND_SZ = 2;
+inline constexpr uint32_t REG_BINARY = 3;
+inline constexpr uint32_t REG_DWORD = 4;
+inline constexpr uint32_t REG_MULTI_SZ = 7;
+struct RegistryValue {
+  uint32_t type = REG_SZ;
+  std::string data{};
+};
+struct RegistryKeyData {
+  std::string name;                              // as written, for enumeration
+  std::map<std::string, RegistryValue> values;  // by lower-case value name ("" the default)
+  bool denied = false;                          // exists, but opening it is refused
+};
+
 struct World {
   // clock
   int64_t local_us = 0;   // local wall clock
@@ -135,6 +151,13 @@ struct World {
   std::optional<BatteryStatus> battery;  // absent: a desktop without battery
   std::optional<std::vector<NetworkInterface>> network =
       std::vector<NetworkInterface>{{"Ethernet", true}, {"Loopback Pseudo-Interface 1", true}};
+  // the registry: every key by its lower-case full path ("hklm\software\..."), and
+  // the open key handles
+  std::map<std::string, RegistryKeyData> registry;
+  std::map<intptr_t, std::string> registry_handles;
+  // version resource texts: by lower-case file path, then by name; answered only
+  // while the (real) file exists
+  std::map<std::string, std::map<std::string, std::string>> version_texts;
 };
 
 // The one simulated Windows of the process.
@@ -172,6 +195,17 @@ struct StoreApp {
   WindowHandle content = 0;
 };
 StoreApp add_store_app(const std::string& name, const std::string& title, bool minimised = false);
+
+// ---- the registry and version resources ------------------------------------------------
+// Keys are named from their hive: "HKEY_LOCAL_MACHINE\SOFTWARE\..." or "HKLM\...",
+// "HKEY_CURRENT_USER\..." or "HKCU\...". Making a key makes its parents.
+void add_registry_key(const std::string& key);
+void set_registry_value(const std::string& key, const std::string& name, RegistryValue value);
+void set_registry_text(const std::string& key, const std::string& name, const std::string& text);
+// The key exists but refuses to be opened (access denied).
+void deny_registry_key(const std::string& key);
+// A text of a file's version resource ("FileDescription").
+void set_version_text(const std::string& path, const std::string& name, const std::string& text);
 
 // ---- input and the record ----------------------------------------------------------------
 void set_idle_seconds(double seconds);
