@@ -109,6 +109,8 @@ void RoomTest::SetUp() {
   reset_focus_state();
   reset_enforcement_state();
   take_working_values(config());
+  // The tick's background scan would read the simulated Windows from another thread.
+  replace_installed_apps_scanner([] { return InstalledAppsScan{}; });
   init_db();
   build_program_windows();
   tk::show(app().question_window);
