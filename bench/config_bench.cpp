@@ -1,8 +1,9 @@
 // Loading config.json with the maps kept by intention at the size of years of use:
-// 20,000 remembered allowlists and 20,000 hidden-file lists, a fifth of them under
-// variant spellings that re-keying folds together.
+// n remembered allowlists and n hidden-file lists, a fifth of them under variant
+// spellings that re-keying stores under their keys. 5,000 and 20,000 show that the
+// time grows in step with n.
 //
-//   loading   load_config + clean_up_config (re-keying, app names dropped)   (target < 50 ms)
+//   loading/20000   load_config + clean_up_config (re-keying, app names dropped)   (target < 50 ms)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,8 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int ENTRIES = 20000;
-
 // The machine is shared: the fastest of several repetitions is the figure to read.
 double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
@@ -36,9 +35,9 @@ std::string intention(int i) {
   return text;
 }
 
-void prepare() {
-  static bool ready = false;
-  if (ready) return;
+void prepare(int entries) {
+  static int ready = 0;
+  if (ready == entries) return;
   sim::reset();
   fs::create_directories(data_folder());
   sim::world().environment["ROOM_HOME"] = path_text(data_folder());
@@ -46,7 +45,7 @@ void prepare() {
   setup_log(paths().LOG_PATH);
   install_config_steps();
   ObjectBuilder suites, hidden;
-  for (int i = 0; i < ENTRIES; ++i) {
+  for (int i = 0; i < entries; ++i) {
     suites.set(intention(i), Json::array({"winword.exe", "app" + std::to_string(i % 40) + ".exe"}));
     hidden.set(intention(i), Json::array({"Notes " + std::to_string(i) + ".docx"}));
   }
@@ -54,11 +53,12 @@ void prepare() {
   cfg["suite_allowlists"] = suites.take();
   cfg["hidden_suite_files"] = hidden.take();
   save_config(cfg);
-  ready = true;
+  ready = entries;
 }
 
 void BM_LoadingRememberedMaps(benchmark::State& state) {
-  prepare();
+  const int entries = static_cast<int>(state.range(0));
+  prepare(entries);
   size_t kept = 0;
   for (auto _ : state) {
     Json cfg = load_config();
@@ -66,11 +66,16 @@ void BM_LoadingRememberedMaps(benchmark::State& state) {
     kept = cfg["suite_allowlists"].size();
     benchmark::DoNotOptimize(cfg);
   }
-  state.SetLabel(std::to_string(ENTRIES) + " entries each, " + std::to_string(kept) + " allowlists kept");
+  state.SetLabel(std::to_string(entries) + " entries each, " + std::to_string(kept) + " allowlists kept");
   // Re-keying logs nothing here (no two spellings collide), so the log stays small.
   empty_the_logs();
 }
-BENCHMARK(BM_LoadingRememberedMaps)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_LoadingRememberedMaps)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
 
 }  // namespace
 }  // namespace hushden
