@@ -8,7 +8,9 @@
 #include "settings/appconfig.h"
 #include "settings/passwords.h"
 #include "support/fixture.h"
+#include "winlayer/host_refusals.h"
 #include "winlayer/sim/sim.h"
+#include "winlayer/winlayer.h"
 
 namespace hushden {
 namespace {
@@ -96,6 +98,13 @@ TEST_F(Config, MergesTheFileOverTheBuiltInTables) {
       {"two passwords already set stay separate",
        R"({"settings_password_hash": "a", "quick_check_password": "b"})",
        [](const Json& c) { EXPECT_EQ(c["one_password"], false); }},
+      // Empty text is not set: neither a room's primary nor a password.
+      {"a room whose primary is empty text is refilled from the built-in room",
+       R"({"rooms": {"write": {"trigger_words": ["write"], "primary": "", "apps": ["notepad.exe"]}}})",
+       [](const Json& c) { EXPECT_EQ(c["rooms"]["write"]["primary"], "winword.exe"); }},
+      {"an empty settings password beside a quick-check password is one password",
+       R"({"settings_password_hash": "", "quick_check_password": "b"})",
+       [](const Json& c) { EXPECT_EQ(c["one_password"], true); }},
       {"a file that has one_password keeps it",
        R"({"settings_password_hash": "a", "quick_check_password": "b", "one_password": true})",
        [](const Json& c) { EXPECT_EQ(c["one_password"], true); }},
@@ -116,31 +125,65 @@ TEST_F(Config, HiddenSuiteFilesLoseAppNames) {
   EXPECT_EQ(empty["hidden_suite_files"], Json::object());
 }
 
+// A file nested `depth` levels deep under the key "x": [[[...]]] or {"a": {"a": ...}}.
+std::string nested(int depth, bool objects) {
+  std::string text = "{\"x\": ";
+  for (int i = 0; i < depth; ++i) text += objects ? "{\"a\": " : "[";
+  text += "1";
+  for (int i = 0; i < depth; ++i) text += objects ? "}" : "]";
+  return text + "}";
+}
+
 TEST_F(Config, UnreadableFilesGiveDefaultsAndAreKeptAside) {
   struct Case {
-    const char* file;
-    const char* error;
+    std::string file;
+    std::string error;
   };
+  const std::string deeper = "config.json failed to load (config.json is nested more than 64 levels deep)";
   const std::vector<Case> cases = {
       {"[1, 2, 3]", "config.json failed to load (config.json's top level must be an object) — using built-in defaults"},
       {"{\"rooms\": ", "config.json failed to load ("},
       {"{\"a\": \"\xff\xfe\"}", "config.json failed to load ("},
+      // An empty file (its copy keeps the times of an empty file too).
+      {"", "config.json failed to load ("},
+      // Bytes after the JSON text, whether or not a NUL byte comes first.
+      {std::string("{\"a\":1}\0junk", 12), "config.json failed to load (config.json holds a NUL byte at offset 7)"},
+      {std::string("{\"a\":1}\0", 8), "config.json failed to load (config.json holds a NUL byte at offset 7)"},
+      {"{\"a\":1} junk", "config.json failed to load ("},
+      // Nesting of any depth under any key, or at the top, is refused before it can
+      // exhaust the stack.
+      {nested(100000, false), deeper},
+      {nested(100000, true), deeper},
+      {nested(64, false), deeper},
+      {std::string(100000, '[') + std::string(100000, ']'), deeper},
   };
   int n = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    sim::set_local_time(2025, 11, 3, 9, 15, 2 + n++);
+    SCOPED_TRACE(c.file.substr(0, 40));
+    const int second = 2 + n++;
+    sim::set_local_time(2025, 11, 3, 9, 15, second);
     Json cfg = load_from(c.file);
     EXPECT_EQ(cfg["rooms"], DEFAULT_ROOMS());
+    EXPECT_FALSE(cfg.contains("a"));
     auto msgs = log_messages();
     ASSERT_GE(msgs.size(), 2u);
     EXPECT_EQ(msgs[msgs.size() - 2].rfind(c.error, 0), 0u) << msgs[msgs.size() - 2];
-    std::string kept = "config.json.unreadable-2025-11-03-0915" + std::string(n == 1 ? "02" : n == 2 ? "03" : "04");
-    EXPECT_EQ(msgs.back(), "Kept the unreadable config.json as " + kept);
+    char kept[64];
+    std::snprintf(kept, sizeof kept, "config.json.unreadable-2025-11-03-0915%02d", second);
+    EXPECT_EQ(msgs.back(), std::string("Kept the unreadable config.json as ") + kept);
     EXPECT_EQ(read_text(file(kept)), c.file);
+    EXPECT_EQ(file_modified_local_us(file(kept)), file_modified_local_us(CONFIG_PATH())) << "the copy keeps the times";
     EXPECT_EQ(read_text(CONFIG_PATH()), c.file);  // left in place until the next save
   }
-  EXPECT_EQ(unreadable_copies().size(), 3u);
+  EXPECT_EQ(unreadable_copies().size(), cases.size());
+
+  // Nesting as deep as any setting needs loads.
+  Json cfg = load_from(nested(63, true));
+  int depth = 0;
+  const Json* v = &cfg["x"];
+  for (; v->is_object(); ++depth) v = &(*v)["a"];
+  EXPECT_EQ(depth, 63);
+  EXPECT_EQ(*v, 1);
 }
 
 TEST_F(Config, SavesWithIndentEscapesAndKeyOrder) {
@@ -211,6 +254,28 @@ TEST_F(Config, PlainPasswordsBecomeDigestsAtTheNextSave) {
   config() = saved;
   EXPECT_TRUE(check_password("unlock", "open sesame"));
   EXPECT_FALSE(check_password("unlock", "Open sesame"));
+}
+
+TEST_F(Config, APasswordWhoseDigestCannotBeMadeStaysAsItIs) {
+  install_config_steps();
+  host_refusals().digests_unavailable = true;
+  config() = load_from(R"({"one_password": false, "unlock_password": "open sesame", "quick_check_password": "later"})");
+  save_config(config());
+  Json saved = load_config();
+  EXPECT_EQ(saved["unlock_password"], "open sesame") << "never replaced by an empty digest";
+  EXPECT_EQ(saved["quick_check_password"], "later");
+  const std::vector<std::string> msgs = log_messages();
+  const std::vector<std::string> expected = {
+      "Could not make a digest of quick_check_password, so it is kept as it is until one can be made.",
+      "Could not make a digest of unlock_password, so it is kept as it is until one can be made."};
+  EXPECT_EQ(msgs, expected);
+  config() = saved;
+  EXPECT_TRUE(check_password("unlock", "open sesame"));
+
+  // Once digests can be made again, the next save replaces them.
+  host_refusals().digests_unavailable = false;
+  save_config(config());
+  EXPECT_EQ(load_config()["unlock_password"], hash_password("open sesame"));
 }
 
 TEST(Passwords, WhichValueGuardsWhichJob) {

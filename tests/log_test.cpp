@@ -6,6 +6,7 @@
 #include "app/paths.h"
 #include "common/files.h"
 #include "support/fixture.h"
+#include "winlayer/host_refusals.h"
 #include "winlayer/sim/sim.h"
 
 namespace hushden {
@@ -52,6 +53,48 @@ TEST_F(Log, RotatesBeforeReachingTheLimitAndKeepsTwoGenerations) {
     EXPECT_LT(size_of(log_path(g)), LOG_MAX_BYTES);
     EXPECT_EQ(read_text(log_path(g)).find("xxxxxxxxxx"), std::string::npos) << "generation " << g;
   }
+}
+
+TEST_F(Log, ARotationWindowsRefusesKeepsTheGenerationsAndIsTriedAgain) {
+  write_text(log_path(1), "older\n");
+  write_text(log_path(2), "oldest\n");
+  const std::string line(1000, 'x');
+  log_info(line);
+  const long long record = size_of(log_path());
+  const long long fit = (LOG_MAX_BYTES - 1) / record;
+  for (long long i = 1; i < fit; ++i) log_info(line);
+
+  // Another program holds room.log open: every record that would rotate finds the
+  // rename refused, keeps both generations and goes on the end of room.log.
+  host_refusals().files_held_open.insert(log_path());
+  for (int i = 0; i < 3; ++i) log_info(line);
+  EXPECT_EQ(read_text(log_path(1)), "older\n");
+  EXPECT_EQ(read_text(log_path(2)), "oldest\n");
+  EXPECT_EQ(size_of(log_path()), (fit + 3) * record) << "nothing but the records themselves was written";
+  EXPECT_EQ(log_messages().size(), static_cast<size_t>(fit + 3));
+
+  // Released: the very next record rotates, and the file is back under the limit.
+  host_refusals().files_held_open.clear();
+  log_info("first of the new file");
+  EXPECT_EQ(log_messages(), std::vector<std::string>{"first of the new file"});
+  EXPECT_EQ(size_of(log_path(1)), (fit + 3) * record);
+  EXPECT_EQ(read_text(log_path(2)), "older\n");
+  EXPECT_FALSE(file_exists(log_path() + ".rotating"));
+
+  // room.log.1 held open instead: what moved goes back, the full file stays room.log
+  // and waits its turn.
+  for (long long size = size_of(log_path()); size + record < LOG_MAX_BYTES; size += record) log_info(line);
+  const std::string gen1 = read_text(log_path(1)), gen2 = read_text(log_path(2));
+  host_refusals().files_held_open.insert(log_path(1));
+  log_info(line);
+  EXPECT_EQ(read_text(log_path(1)), gen1);
+  EXPECT_EQ(read_text(log_path(2)), gen2);
+  EXPECT_GE(size_of(log_path()), LOG_MAX_BYTES);
+  EXPECT_FALSE(file_exists(log_path() + ".rotating"));
+  host_refusals().files_held_open.clear();
+  log_info("rotated");
+  EXPECT_EQ(log_messages(), std::vector<std::string>{"rotated"});
+  EXPECT_EQ(read_text(log_path(2)), gen1);
 }
 
 TEST_F(Log, WholeRecordsFromManyThreads) {

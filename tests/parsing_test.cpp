@@ -144,6 +144,7 @@ TEST_F(AppWords, LongestUnrecognizedWord) {
       {"Write the DRAFT notes", "draft"},  // equal lengths: the first
       {"日本語の本 and report", "report"},   // five characters against six
       {"réécrire the plan", "réécrire"},
+      {"\u270F\uFE0Fwrite essay", "essay"},  // the emoji's selector is no letter of "write"
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(longest_unrecognized_word(c.intention).value_or(""), c.word) << c.intention;

@@ -100,6 +100,23 @@ TEST_F(Prompts, AnsweringNoWithoutAnActionOnlyCloses) {
   EXPECT_FALSE(yes);
 }
 
+TEST_F(Prompts, APressOnAnotherOfOurWindowsGivesThePromptTheFocusBack) {
+  tk::WindowId question = tk::create_window({.fullscreen = true});
+  tk::show(question);
+  tk::WindowId w = yes_no("Sure?", "no");
+  ASSERT_EQ(hl::focused_window(), w);
+  // The press is not acted on and does not take the focus from the prompt, so the
+  // Return that follows answers the prompt instead of being lost.
+  hl::click(question, 50, 50);
+  EXPECT_EQ(hl::focused_window(), w);
+  hl::press_key(hl::focused_window(), tk::Key::Return);
+  EXPECT_EQ(answers, std::vector<std::string>{"no"});
+  EXPECT_FALSE(tk::window_exists(w));
+  // Without a prompt, a press activates the window it lands on.
+  hl::click(question, 50, 50);
+  EXPECT_EQ(hl::focused_window(), question);
+}
+
 class PasswordPrompt : public Prompts {
  protected:
   std::vector<std::string> successes;

@@ -34,6 +34,7 @@ class Rooms : public testing::ProgramTest {
 
 TEST_F(Rooms, MatchTriggerWordsAsWholeWordsInRoomOrder) {
   add_room("café", {"caf", "écrire"}, {"notepad.exe"});
+  add_room("νόμος", {"νόμος"}, {"notepad.exe"});
   struct Case {
     const char* intention;
     std::vector<std::string> ids;
@@ -49,6 +50,8 @@ TEST_F(Rooms, MatchTriggerWordsAsWholeWordsInRoomOrder) {
       {"café au lait", {}},  // "caf" is not a whole word of café
       {"caf break", {"café"}},
       {"Écrire le rapport", {"café"}},
+      {"\u270F\uFE0Fwrite a letter", {"write"}},
+      {"ΝΌΜΟΣ ΚΑΙ ΤΆΞΗ", {"νόμος"}},  // capitals end the word in the final sigma, as typed
       {"", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(matching_rooms(c.intention), c.ids) << c.intention;

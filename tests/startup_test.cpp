@@ -130,6 +130,24 @@ TEST_F(Startup, ReadsTheConfigurationIntoWorkingValues) {
   });
 }
 
+TEST_F(Startup, WholeNumbersOutsideTheirRangeAreOfTheWrongKind) {
+  struct Case {
+    const char* value;
+    int minutes;
+  };
+  const std::vector<Case> cases = {
+      {"1e10", 600}, {"4294967296", 600}, {"-1e300", 600}, {"18446744073709551615", 600},
+      {"-2147483649", 600}, {"2147483648.5", 600}, {"\"90\"", 600},
+      // In range, they stand (a fraction cut toward zero).
+      {"2147483647", 2147483647}, {"-5", -5}, {"1e3", 1000}, {"90.9", 90}};
+  for (const auto& c : cases) {
+    Json cfg = DEFAULT_CONFIG();
+    cfg["max_duration_minutes"] = Json::parse(c.value);
+    take_working_values(cfg);
+    EXPECT_EQ(app().MAX_DURATION_MINUTES, c.minutes) << c.value;
+  }
+}
+
 TEST_F(Startup, TheTickRunsEverySecondAndAFailingStepDoesNotStopTheOthers) {
   std::vector<std::string> ran;
   add_tick_step("Counting", [&] { ran.push_back("count"); });

@@ -28,13 +28,33 @@ TEST(Utf8, InvalidBytesReadAsReplacementOneByteEach) {
   EXPECT_FALSE(utf8::is_valid("\x80"));
 }
 
-TEST(Utf8, LowerCaseKeepsPositions) {
-  EXPECT_EQ(utf8::lower("Écrire LE Rapport"), "écrire le rapport");
-  EXPECT_EQ(utf8::lower("ΣΟΦΊΑ"), "σοφία");
-  EXPECT_EQ(utf8::lower("日本語"), "日本語");
-  // One code point in, one out, even where full case mapping would grow the text.
-  EXPECT_EQ(utf8::length(utf8::lower("İSTANBUL")), utf8::length("İSTANBUL"));
-  EXPECT_EQ(utf8::lower("A\xFF"), "a\uFFFD");
+TEST(Utf8, LowerCaseIsFullUnicodeLowerCase) {
+  struct Case {
+    const char* text;
+    const char* lower;
+  };
+  const std::vector<Case> cases = {
+      {"Écrire LE Rapport", "écrire le rapport"},
+      {"ΣΟΦΊΑ", "σοφία"},
+      {"日本語", "日本語"},
+      {"A\xFF", "a\uFFFD"},
+      // A capital sigma that ends a word is the final sigma, so capitals and small
+      // letters give one text.
+      {"ΝΟΜΟΣ", "νομος"},
+      {"νομος", "νομος"},
+      {"ΝΌΜΟΣ ΚΑΙ ΤΆΞΗ", "νόμος και τάξη"},
+      {"ΟΔΟΣ.", "οδος."},
+      {"ΟΔΟΣ\u0301", "οδος\u0301"},  // through a combining mark
+      {"ΑΣΑ", "ασα"},                 // inside a word
+      {"Σ", "σ"},                     // no letter before it
+      {"Σ ΑΣ'Α", "σ ασ'α"},            // an apostrophe inside a word does not end it
+      // One character may become two.
+      {"İSTANBUL", "i\u0307stanbul"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8::lower(c.text), c.lower) << c.text;
+    EXPECT_EQ(utf8::lower(utf8::decode(c.text)), utf8::decode(c.lower)) << c.text;
+  }
 }
 
 TEST(Utf8, ClassesOfCharacters) {
@@ -43,6 +63,9 @@ TEST(Utf8, ClassesOfCharacters) {
   for (char32_t c : {U'a', U'_', U'\u200B', U'\uFFFD', U'-'}) EXPECT_FALSE(utf8::is_space(c));
   for (char32_t c : {U'a', U'Z', U'_', U'7', U'é', U'\u0301', U'日', U'٣'}) EXPECT_TRUE(utf8::is_word(c));
   for (char32_t c : {U' ', U'-', U'\'', U'\u2019', U'!', U'\uFFFD'}) EXPECT_FALSE(utf8::is_word(c));
+  // Marks that only choose how the character before them looks are not letters.
+  for (char32_t c : {U'\uFE0F', U'\uFE0E', U'\uFE00', U'\U000E0100', U'\u034F', U'\u180B', U'\u200D'})
+    EXPECT_FALSE(utf8::is_word(c)) << static_cast<uint32_t>(c);
   EXPECT_EQ(utf8::digit_value(U'7'), 7);
   EXPECT_EQ(utf8::digit_value(U'٣'), 3);       // Arabic-Indic
   EXPECT_EQ(utf8::digit_value(U'\uFF15'), 5);  // full-width
@@ -56,6 +79,7 @@ TEST(Utf8, SplittingAndWholeWords) {
   EXPECT_EQ(utf8::words("café-au-lait, 日本語!"), (std::vector<std::string>{"café", "au", "lait", "日本語"}));
   // A decomposed é stays inside its word.
   EXPECT_EQ(utf8::words("cafe\u0301 bar"), (std::vector<std::string>{"cafe\u0301", "bar"}));
+  EXPECT_EQ(utf8::words("\u270F\uFE0Fwrite \u2764\uFE0F\u200Dletters"), (std::vector<std::string>{"write", "letters"}));
   EXPECT_EQ(utf8::collapse_spaces(" a \t\n b  "), "a b");
   EXPECT_EQ(utf8::trim("\u3000 x \u00A0"), "x");
 

@@ -72,10 +72,15 @@ TEST_F(WinlayerWindows, MinimisesAndRestoresThroughTheAppAndKeepsTheRestoredSize
   EXPECT_EQ(current_size(w), std::make_pair(800, 600));
   EXPECT_EQ(sim::count_requests("ShowWindowAsync"), 0u) << "an app that answers needs no fallback";
 
-  // An app that answers but ignores the request gets the fallback at once.
+  // An app that answers but ignores the request gets the fallback, which it carries
+  // out when it next pumps its messages: the answer waits for that.
   WindowHandle stubborn = sim::add_window(sim::add_process("notepad.exe"), "notes", {.ignores_syscommand = true});
+  const int64_t before = steady_now_ms();
   EXPECT_TRUE(set_minimised(stubborn, true));
   EXPECT_EQ(sim::count_requests("ShowWindowAsync " + std::to_string(stubborn) + " SW_MINIMIZE"), 1u);
+  EXPECT_GT(steady_now_ms(), before) << "the queued change took the app's next pump";
+  EXPECT_LE(steady_now_ms() - before, WINDOW_REQUEST_TIMEOUT_MS);
+  EXPECT_TRUE(set_minimised(stubborn, false));
 
   sim::destroy_window(w);
   EXPECT_FALSE(set_minimised(w, false)) << "a window that is gone never matches a wish";
@@ -85,7 +90,9 @@ TEST_F(WinlayerWindows, MinimisesAndRestoresThroughTheAppAndKeepsTheRestoredSize
 
 TEST_F(WinlayerWindows, AHungAppNeverBlocksAndIsMinimisedOnceItPumpsAgain) {
   WindowHandle w = sim::add_window(sim::add_process("winword.exe"), "Report - Word", {.hung = true});
+  const int64_t before = steady_now_ms();
   EXPECT_FALSE(set_minimised(w, true)) << "not yet minimised: the request waits in the app's queue";
+  EXPECT_EQ(steady_now_ms() - before, WINDOW_REQUEST_TIMEOUT_MS) << "the wait ends with the budget";
   EXPECT_EQ(sim::count_requests("SendMessageTimeoutW"), 1u);
   EXPECT_EQ(sim::count_requests("ShowWindowAsync"), 1u);
   EXPECT_FALSE(is_minimised(w));

@@ -58,6 +58,10 @@ TEST(Wording, IntentionKey) {
       {"Écrire le rapport", "écrire le rapport"},
       {"ΣΧΈΔΙΟ for", "σχέδιο"},
       {"日本語", "日本語"},
+      // The same Greek intention in capitals and in small letters has one key.
+      {"ΝΟΜΟΣ", "νομος"},
+      {"νομος", "νομος"},
+      {"I want to ΓΡΆΦΩ ΝΌΜΟΣ for", "γράφω νόμος"},
   };
   for (const auto& c : cases) EXPECT_EQ(intention_key(c.typed), c.key) << c.typed;
 }
@@ -131,13 +135,16 @@ class Rekeying : public testing::ProgramTest {
 
 TEST_F(Rekeying, ACanonicalEntryWinsOverVariantSpellings) {
   Json cfg = loaded(R"({"suite_allowlists": {"I want to write": ["notepad.exe"], "write": ["winword.exe"],
-                                             "Read for": ["acrord32.exe"], "Écrire": ["winword.exe"]},
+                                             "Read for": ["acrord32.exe"], "Écrire": ["winword.exe"],
+                                             "I'm going to write": ["excel.exe"]},
                         "hidden_suite_files": {"Write ": ["Plan.docx"], "write": ["Plan.docx"]}})");
   EXPECT_EQ(cfg["suite_allowlists"].dump(),
             R"({"write":["winword.exe"],"read":["acrord32.exe"],"écrire":["winword.exe"]})");
   EXPECT_EQ(cfg["hidden_suite_files"].dump(), R"({"write":["Plan.docx"]})");
   EXPECT_EQ(log_messages(), (std::vector<std::string>{
                                 "suite_allowlists: 'I want to write' now means the same as an entry already kept, "
+                                "so its own list is dropped.",
+                                "suite_allowlists: 'I'm going to write' now means the same as an entry already kept, "
                                 "so its own list is dropped."}));
 }
 

@@ -38,18 +38,24 @@ Log& the_log() {
 
 std::string generation(const std::string& path, int n) { return path + "." + std::to_string(n); }
 
-// Called with the lock held: moves room.log to room.log.1 (and .1 to .2, dropping
-// the oldest) and starts a new file.
+// Called with the lock held, before a record that would take room.log to its limit:
+// moves room.log to room.log.1 (and .1 to .2, replacing the oldest) and starts a new
+// file. room.log moves aside first: when Windows refuses that, or any later move
+// (another program holds the file open), what moved goes back, both generations
+// stay, the record goes on the end of room.log and the next record tries again.
+// Nothing here logs, or it would come straight back here.
 void rotate(Log& l) {
   std::fclose(l.file);
   l.file = nullptr;
-  remove_file(generation(l.path, LOG_BACKUP_COUNT));
-  std::error_code ec;
-  for (int i = LOG_BACKUP_COUNT - 1; i >= 1; --i) {
-    if (file_exists(generation(l.path, i)))
-      std::filesystem::rename(to_path(generation(l.path, i)), to_path(generation(l.path, i + 1)), ec);
+  const std::string aside = l.path + ".rotating";
+  if (replace_file_atomically(l.path, aside, nullptr)) {
+    bool shifted = true;
+    for (int i = LOG_BACKUP_COUNT - 1; shifted && i >= 1; --i)
+      if (file_exists(generation(l.path, i)))
+        shifted = replace_file_atomically(generation(l.path, i), generation(l.path, i + 1), nullptr);
+    if (!shifted || !replace_file_atomically(aside, generation(l.path, 1), nullptr))
+      replace_file_atomically(aside, l.path, nullptr);
   }
-  std::filesystem::rename(to_path(l.path), to_path(generation(l.path, 1)), ec);
   l.file = open_file(l.path, "ab");
 }
 

@@ -27,10 +27,11 @@ bool has_arg(const std::vector<std::string>& args, const char* wanted) {
   return std::find(args.begin(), args.end(), wanted) != args.end();
 }
 
-// A number setting of the wrong kind keeps the built-in value, so the program runs on.
+// A number setting of the wrong kind (a number out of int's range counts as one)
+// keeps the built-in value, so the program runs on.
 int number_setting(const Json& cfg, const char* key) {
-  const Json& v = cfg.contains(key) ? cfg[key] : DEFAULT_CONFIG()[key];
-  if (v.is_number()) return v.get<int>();
+  if (cfg.contains(key))
+    if (auto n = whole_number(cfg[key])) return *n;
   return DEFAULT_CONFIG()[key].get<int>();
 }
 

@@ -3,24 +3,17 @@
 namespace hushden {
 
 std::string quoted(const std::string& s) {
-  char q = (s.find('\'') != std::string::npos && s.find('"') == std::string::npos) ? '"' : '\'';
-  std::string out(1, q);
+  std::string out(1, '\'');
   for (char c : s) {
     switch (c) {
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      default:
-        if (c == q) {
-          out += '\\';
-          out += c;
-        } else {
-          out += c;
-        }
+      default: out += c;
     }
   }
-  out += q;
+  out += '\'';
   return out;
 }
 

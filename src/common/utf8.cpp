@@ -47,6 +47,12 @@ size_t read_point(std::string_view text, size_t i, char32_t& out) {
   return need + 1;
 }
 
+// Selectors and joiners that change only the look of the character before them.
+bool is_presentation_mark(char32_t c) {
+  return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) || (c >= 0x180B && c <= 0x180D) ||
+         c == 0x180F || c == 0x034F;
+}
+
 bool is_word_category(char32_t c) {
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
     case UTF8PROC_CATEGORY_LU:
@@ -143,26 +149,82 @@ char32_t lower(char32_t c) {
   return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
 }
 
+namespace {
+
+constexpr char32_t CAPITAL_SIGMA = 0x03A3, FINAL_SIGMA = 0x03C2, DOTTED_CAPITAL_I = 0x0130, COMBINING_DOT = 0x0307;
+
+// Unicode's "cased" letters: those with an upper or lower case, and the title-case ones.
+bool is_cased(char32_t c) {
+  if (c > 0x10FFFF) return false;
+  const auto p = static_cast<utf8proc_int32_t>(c);
+  const auto cat = utf8proc_category(p);
+  return cat == UTF8PROC_CATEGORY_LU || cat == UTF8PROC_CATEGORY_LL || cat == UTF8PROC_CATEGORY_LT ||
+         utf8proc_islower(p) || utf8proc_isupper(p);
+}
+
+// Characters a case rule looks through: marks, format characters, modifiers and the
+// apostrophes and dots that may stand inside a word.
+bool is_case_ignorable(char32_t c) {
+  switch (c) {
+    case '\'': case '.': case ':': case 0x00B7: case 0x0387: case 0x05F4: case 0x2018: case 0x2019:
+    case 0x2024: case 0x2027: case 0xFE13: case 0xFE52: case 0xFE55: case 0xFF07: case 0xFF0E: case 0xFF1A:
+      return true;
+  }
+  if (c < 0x80 || c > 0x10FFFF) return false;
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_ME:
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_SK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the capital sigma at `at` ends a word: a cased letter before it and none
+// after it, looking through case-ignorable characters both ways.
+bool ends_a_word(std::u32string_view text, size_t at) {
+  size_t before = at;
+  while (before > 0 && is_case_ignorable(text[before - 1])) --before;
+  if (before == 0 || !is_cased(text[before - 1])) return false;
+  size_t after = at + 1;
+  while (after < text.size() && is_case_ignorable(text[after])) ++after;
+  return after == text.size() || !is_cased(text[after]);
+}
+
+}  // namespace
+
 std::u32string lower(std::u32string_view text) {
-  std::u32string out(text);
-  for (char32_t& c : out) c = lower(c);
+  std::u32string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char32_t c = text[i];
+    if (c == DOTTED_CAPITAL_I) {
+      out += U'i';
+      out += COMBINING_DOT;
+    } else if (c == CAPITAL_SIGMA) {
+      out += ends_a_word(text, i) ? FINAL_SIGMA : lower(c);
+    } else {
+      out += lower(c);
+    }
+  }
   return out;
 }
 
 std::string lower(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b));
-      ++i;
-      continue;
+  // ASCII alone needs no look around.
+  bool ascii = true;
+  for (char ch : text)
+    if (static_cast<unsigned char>(ch) >= 0x80) {
+      ascii = false;
+      break;
     }
-    char32_t c;
-    i += read_point(text, i, c);
-    append(out, lower(c));
-  }
+  if (!ascii) return encode(lower(decode(text)));
+  std::string out(text);
+  for (char& ch : out)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
   return out;
 }
 
@@ -176,7 +238,7 @@ bool is_space(char32_t c) {
 
 bool is_word(char32_t c) {
   if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  if (c > 0x10FFFF) return false;
+  if (c > 0x10FFFF || is_presentation_mark(c)) return false;
   return is_word_category(c);
 }
 

@@ -26,14 +26,21 @@ bool is_valid(std::string_view text);
 // The number of code points.
 size_t length(std::string_view text);
 
-// Simple (one to one) lower-case mapping, so positions in code points stay put.
+// One character's simple lower case (one to one). Only for comparing a text,
+// character by character, with words that are already lower case (where positions
+// must stay put); texts are lowered whole with lower() below.
 char32_t lower(char32_t c);
+// Full Unicode lower case of a text: one character may become two ("İ" becomes
+// "i" and a combining dot), and a capital sigma at the end of a word becomes the
+// final sigma ("ΝΟΜΟΣ" gives "νομος"), so the result may be longer than the text.
 std::string lower(std::string_view text);
 std::u32string lower(std::u32string_view text);
 
 // White space: the separators, tab, line ends and the other control spaces.
 bool is_space(char32_t c);
-// A word character: a letter, a combining mark, a number, or the underscore.
+// A word character: a letter, a combining mark, a number, or the underscore. Marks
+// that only choose how the character before them looks (variation selectors such
+// as the emoji selector U+FE0F, the grapheme joiner) are not.
 bool is_word(char32_t c);
 // A decimal digit of any script, and its value (0-9; -1 for a non-digit).
 bool is_digit(char32_t c);

@@ -1,7 +1,10 @@
 #include "settings/appconfig.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "app/log.h"
@@ -200,13 +203,102 @@ Steps& steps() {
   return s;
 }
 
-// Whether a JSON value counts as set: null, false, 0, "" and empty containers do not.
-bool truthy(const Json& v) {
-  if (v.is_null()) return false;
-  if (v.is_boolean()) return v.get<bool>();
-  if (v.is_number()) return v.get<double>() != 0.0;
-  if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
-  return true;
+using Entries = Json::object_t::Container;
+
+// Appends an entry the caller knows to be new, without looking for its key.
+void append_entry(Json& object, const std::string& key, Json value) {
+  static_cast<Entries&>(object.get_ref<Json::object_t&>()).emplace_back(key, std::move(value));
+}
+
+// Builds config.json's value as the parser reads it. Unlike the parser's own
+// builder, it finds an object's earlier keys by hash (that one walks every key of
+// the ordered map, so a map of n entries cost n squared), and it refuses nesting
+// deeper than CONFIG_MAX_DEPTH before it can exhaust the stack of what walks it later.
+class ConfigReader : public nlohmann::json_sax<Json> {
+ public:
+  Json result;
+  std::string error;
+
+  bool null() override { return put(Json(nullptr)); }
+  bool boolean(bool b) override { return put(Json(b)); }
+  bool number_integer(number_integer_t n) override { return put(Json(n)); }
+  bool number_unsigned(number_unsigned_t n) override { return put(Json(n)); }
+  bool number_float(number_float_t x, const string_t&) override { return put(Json(x)); }
+  bool string(string_t& s) override { return put(Json(std::move(s))); }
+  bool binary(binary_t& b) override { return put(Json::binary(std::move(b))); }
+  bool start_object(std::size_t) override { return open(true); }
+  bool key(string_t& k) override {
+    levels_.back().key = std::move(k);
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(false); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    error = e.what();
+    return false;
+  }
+
+ private:
+  struct Level {
+    bool object = false;
+    ObjectBuilder entries;  // an object's
+    Json items;             // an array's
+    std::string key;        // of the value that comes next in an object
+  };
+  std::vector<Level> levels_;
+
+  bool put(Json v) {
+    if (levels_.empty()) {
+      result = std::move(v);
+      return true;
+    }
+    Level& l = levels_.back();
+    if (l.object) l.entries.set(l.key, std::move(v));  // a repeated key: the last one stands
+    else l.items.push_back(std::move(v));
+    return true;
+  }
+  bool open(bool object) {
+    if (levels_.size() >= static_cast<size_t>(CONFIG_MAX_DEPTH))
+      throw std::runtime_error("config.json is nested more than " + std::to_string(CONFIG_MAX_DEPTH) +
+                               " levels deep");
+    levels_.push_back(Level{object, ObjectBuilder(), object ? Json() : Json::array(), {}});
+    return true;
+  }
+  bool close() {
+    Level l = std::move(levels_.back());
+    levels_.pop_back();
+    return put(l.object ? l.entries.take() : std::move(l.items));
+  }
+};
+
+// config.json's text as JSON, refusing what the parser would take in silence.
+Json parse_config_text(const std::string& text) {
+  // The parser takes a NUL byte for the end of the text and would ignore what follows.
+  if (const size_t nul = text.find('\0'); nul != std::string::npos)
+    throw std::runtime_error("config.json holds a NUL byte at offset " + std::to_string(nul));
+  ConfigReader reader;
+  if (!Json::sax_parse(text, &reader)) throw std::runtime_error(reader.error);
+  return std::move(reader.result);
+}
+
+// The built-in value of `key` with the file's entries laid over it, one by one.
+Json merged_entries(const Json& builtin, const Json& file_entries,
+                    const std::function<Json(const std::string&, const Json&)>& convert) {
+  ObjectBuilder merged(builtin.is_object() ? builtin : Json::object());
+  for (auto& [k, v] : file_entries.items()) merged.set(k, convert(k, v));
+  return merged.take();
+}
+
+// The built-in list followed by the file's, duplicates removed keeping the first.
+Json merged_list(const Json& builtin, const Json& file_list) {
+  Json list = Json::array();
+  std::unordered_set<Json> seen;
+  for (const Json* source : {&builtin, &file_list})
+    if (source->is_array())
+      for (const auto& item : *source)
+        if (seen.insert(item).second) list.push_back(item);
+  return list;
 }
 
 std::string lower_ascii(std::string s) {
@@ -274,9 +366,9 @@ Json migrate_room(const std::string& room_id, const Json& value) {
   }
   if (!value.is_object()) return value;
   Json r = value;
-  bool missing = !r.contains("primary") || !truthy(r["primary"]);
+  bool missing = !r.contains("primary") || !is_set(r["primary"]);
   const Json& builtin = DEFAULT_ROOMS();
-  if (missing && builtin.contains(room_id) && truthy(builtin[room_id].value("primary", Json())))
+  if (missing && builtin.contains(room_id) && is_set(builtin[room_id].value("primary", Json())))
     r["primary"] = builtin[room_id]["primary"];
   return r;
 }
@@ -301,27 +393,23 @@ Json load_config() {
     std::string error;
     auto text = read_file(CONFIG_PATH(), &error);
     if (!text) throw std::runtime_error("cannot read config.json: " + error);
-    Json data = Json::parse(*text);
+    Json data = parse_config_text(*text);
     if (!data.is_object()) throw std::runtime_error("config.json's top level must be an object");
+    const auto as_is = [](const std::string&, const Json& v) { return v; };
     for (auto& [key, value] : data.items()) {
       if (OBSOLETE_KEYS.count(key)) continue;
       if ((key == "intention_apps" || key == "rooms") && value.is_object()) {
-        if (!merged["rooms"].is_object()) merged["rooms"] = Json::object();
-        for (auto& [room_id, room_value] : value.items()) merged["rooms"][room_id] = migrate_room(room_id, room_value);
+        merged["rooms"] = merged_entries(merged["rooms"], value, migrate_room);
       } else if (DICT_MERGE_KEYS.count(key) && value.is_object()) {
-        for (auto& [k, v] : value.items()) merged[key][k] = v;
+        merged[key] = merged_entries(merged[key], value, as_is);
       } else if (LIST_MERGE_KEYS.count(key) && value.is_array()) {
-        Json list = Json::array();
-        for (const Json* source : {&merged[key], &value})
-          for (const auto& item : *source)
-            if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-        merged[key] = list;
+        merged[key] = merged_list(merged[key], value);
       } else {
         merged[key] = value;
       }
     }
-    if (!data.contains("one_password") && truthy(data.value("settings_password_hash", Json())) &&
-        truthy(data.value("quick_check_password", Json()))) {
+    if (!data.contains("one_password") && is_set(data.value("settings_password_hash", Json())) &&
+        is_set(data.value("quick_check_password", Json()))) {
       merged["one_password"] = false;
       log_info("Two passwords were already set, so they stay separate.");
     }
@@ -339,7 +427,7 @@ Json drop_process_names(const Json& hidden) {
   if (hidden.is_object()) {
     for (auto& [key, list] : hidden.items()) {
       if (!list.is_array()) {
-        cleaned[key] = list;
+        append_entry(cleaned, key, list);
         continue;
       }
       Json kept = Json::array();
@@ -349,7 +437,7 @@ Json drop_process_names(const Json& hidden) {
         else
           kept.push_back(item);
       }
-      if (!kept.empty()) cleaned[key] = kept;
+      if (!kept.empty()) append_entry(cleaned, key, std::move(kept));
     }
   }
   if (!dropped.empty()) {
@@ -364,9 +452,68 @@ void clean_up_config(Json& cfg) {
   for (auto& [name, step] : steps().after_load) step(cfg);
   cfg["hidden_suite_files"] = drop_process_names(cfg.value("hidden_suite_files", Json::object()));
   if (cfg.contains("rooms_removed") && cfg["rooms_removed"].is_array() && cfg["rooms"].is_object()) {
+    std::set<std::string> removed;
     for (const auto& id : cfg["rooms_removed"])
-      if (id.is_string()) cfg["rooms"].erase(id.get<std::string>());
+      if (id.is_string()) removed.insert(id.get<std::string>());
+    Json kept = Json::object();
+    for (auto& [id, room] : cfg["rooms"].items())
+      if (!removed.count(id)) append_entry(kept, id, room);
+    cfg["rooms"] = std::move(kept);
   }
+}
+
+bool is_set(const Json& v) {
+  if (v.is_null()) return false;
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number()) return v.get<double>() != 0.0;
+  if (v.is_string()) return !v.get_ref<const std::string&>().empty();
+  if (v.is_array() || v.is_object()) return !v.empty();
+  return true;
+}
+
+std::optional<int> whole_number(const Json& v) {
+  constexpr auto lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+  if (v.is_number_unsigned()) {
+    const auto n = v.get<uint64_t>();
+    return n <= static_cast<uint64_t>(highest) ? std::optional<int>(static_cast<int>(n)) : std::nullopt;
+  }
+  if (v.is_number_integer()) {
+    const auto n = v.get<int64_t>();
+    return n >= lowest && n <= highest ? std::optional<int>(static_cast<int>(n)) : std::nullopt;
+  }
+  if (v.is_number_float()) {
+    // Compared before the cut, so that values just outside the range are refused too.
+    const double d = std::trunc(v.get<double>());
+    return d >= lowest && d <= highest ? std::optional<int>(static_cast<int>(d)) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+ObjectBuilder::ObjectBuilder(Json start) {
+  if (!start.is_object()) return;
+  object_ = std::move(start);
+  const auto& entries = static_cast<const Entries&>(object_.get_ref<const Json::object_t&>());
+  for (size_t i = 0; i < entries.size(); ++i) index_.emplace(entries[i].first, i);
+}
+
+Json* ObjectBuilder::find(const std::string& key) {
+  auto it = index_.find(key);
+  if (it == index_.end()) return nullptr;
+  return &static_cast<Entries&>(object_.get_ref<Json::object_t&>())[it->second].second;
+}
+
+void ObjectBuilder::set(const std::string& key, Json value) {
+  if (Json* existing = find(key)) {
+    *existing = std::move(value);
+    return;
+  }
+  index_.emplace(key, index_.size());
+  append_entry(object_, key, std::move(value));
+}
+
+Json ObjectBuilder::take() {
+  index_.clear();
+  return std::exchange(object_, Json::object());
 }
 
 std::string config_text(const Json& cfg) {

@@ -3,7 +3,9 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace hushden {
 
@@ -43,5 +45,32 @@ void clear_config_steps();
 
 // The bytes save_config writes for a map: indent 2, non-ASCII escaped.
 std::string config_text(const Json& cfg);
+
+// Deepest nesting of arrays and objects a config.json may have; a deeper file is
+// unreadable (it would only exhaust the stack of everything that walks it).
+constexpr int CONFIG_MAX_DEPTH = 64;
+
+// Whether a value counts as set: null, false, 0, "" and empty containers do not.
+bool is_set(const Json& value);
+// A whole-number setting: absent for any other kind of value and for a number
+// outside the range of int (a fraction is cut toward zero).
+std::optional<int> whole_number(const Json& value);
+
+// An object built key by key in insertion order, with look-ups by hash (the ordered
+// map alone finds a key by walking every entry).
+class ObjectBuilder {
+ public:
+  ObjectBuilder() = default;
+  // Starts from an object's entries (anything else starts empty).
+  explicit ObjectBuilder(Json start);
+  Json* find(const std::string& key);
+  // Replaces the value of a key in place, or appends the key.
+  void set(const std::string& key, Json value);
+  Json take();
+
+ private:
+  Json object_ = Json::object();
+  std::unordered_map<std::string, size_t> index_;
+};
 
 }  // namespace hushden

@@ -1,5 +1,6 @@
 #include "settings/passwords.h"
 
+#include "app/log.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {
@@ -57,7 +58,13 @@ bool check_password(const std::string& job, const std::string& typed) {
 void replace_plain_passwords(Json& cfg) {
   for (const char* key : {"quick_check_password", "unlock_password"}) {
     std::string value = stored(cfg, key);
-    if (!value.empty() && !is_digest(value)) cfg[key] = hash_password(value);
+    if (value.empty() || is_digest(value)) continue;
+    // Without a digest the plain value must stay: anything else would lift the guard.
+    std::string digest = hash_password(value);
+    if (is_digest(digest))
+      cfg[key] = digest;
+    else
+      log_info(std::string("Could not make a digest of ") + key + ", so it is kept as it is until one can be made.");
   }
 }
 

@@ -168,22 +168,29 @@ std::string room_lead_in(const std::string& intention) {
 void rekey_remembered_maps(Json& cfg) {
   for (const char* name : {"suite_allowlists", "hidden_suite_files"}) {
     if (!cfg.contains(name) || !cfg[name].is_object()) continue;
-    const Json old = cfg[name];
-    Json kept = Json::object();
-    auto take = [&](const std::string& key, const Json& value) {
-      const std::string new_key = intention_key(key);
-      if (!kept.contains(new_key)) {
-        kept[new_key] = value;
-      } else if (kept[new_key] != value) {
+    const Json old = std::move(cfg[name]);
+    std::vector<std::string> new_keys;
+    new_keys.reserve(old.size());
+    for (auto& [key, value] : old.items()) new_keys.push_back(intention_key(key));
+    ObjectBuilder kept;
+    auto take = [&](const std::string& key, const std::string& new_key, const Json& value) {
+      const Json* earlier = kept.find(new_key);
+      if (!earlier) {
+        kept.set(new_key, value);
+      } else if (*earlier != value) {
         log_info(std::string(name) + ": " + quoted(key) +
                  " now means the same as an entry already kept, so its own list is dropped.");
       }
     };
-    for (auto& [key, value] : old.items())
-      if (intention_key(key) == key) take(key, value);
-    for (auto& [key, value] : old.items())
-      if (intention_key(key) != key) take(key, value);
-    cfg[name] = kept;
+    // Keys already in their own form first, so they win over variant spellings.
+    for (bool canonical : {true, false}) {
+      size_t i = 0;
+      for (auto& [key, value] : old.items()) {
+        const std::string& new_key = new_keys[i++];
+        if ((new_key == key) == canonical) take(key, new_key, value);
+      }
+    }
+    cfg[name] = kept.take();
   }
 }
 

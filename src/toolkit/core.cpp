@@ -202,10 +202,20 @@ size_t timer_count() { return state().timers.size(); }
 
 int64_t next_timer_due() { return state().timers.empty() ? -1 : state().timers.begin()->first.first; }
 
-bool accepts_input(WindowId w) {
+// The shown modal window that withholds input from w; 0 when none does.
+WindowId withholding_modal(WindowId w) {
   for (auto& [id, ws] : state().windows)
-    if (ws->modal && ws->shown && id != w) return false;
-  return find(w) != nullptr;
+    if (ws->modal && ws->shown && id != w) return id;
+  return 0;
+}
+
+bool accepts_input(WindowId w) { return !withholding_modal(w) && find(w) != nullptr; }
+
+bool hand_back_to_modal(WindowId w) {
+  const WindowId modal = withholding_modal(w);
+  if (!modal) return false;
+  tk::focus(modal);
+  return true;
 }
 
 bool element_key(ElementId e, const KeyEvent& k) {
@@ -247,7 +257,7 @@ bool element_key(ElementId e, const KeyEvent& k) {
 
 void key_pressed(WindowId w, const KeyEvent& k) {
   WindowState* ws = find(w);
-  if (!ws || !accepts_input(w)) return;
+  if (!ws || hand_back_to_modal(w)) return;
   ElementId target = ws->focus && element(ws->focus) ? ws->focus : ws->root;
   if (element_key(target, k)) return;
   // Not taken: the toolkit edits its own entries.
@@ -345,7 +355,7 @@ void pointer_left(WindowId w) {
 
 void pointer_pressed(WindowId w, int x, int y) {
   WindowState* ws = find(w);
-  if (!ws || !accepts_input(w)) return;
+  if (!ws || hand_back_to_modal(w)) return;
   if (!ws->pointer_in || ws->pointer_x != x || ws->pointer_y != y) pointer_moved(w, x, y);
   if (!(ws = find(w))) return;
   auto path = path_at(*ws, x, y);

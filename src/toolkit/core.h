@@ -135,6 +135,10 @@ void relayout(ElementId e);
 void invalidate(ElementId e);
 // Whether input for this window is taken (no other modal window blocks it).
 bool accepts_input(WindowId w);
+// A press on a window whose input is withheld: the modal window that withholds it
+// takes the foreground back, so what the person types next reaches it. True when
+// input to w was withheld.
+bool hand_back_to_modal(WindowId w);
 
 // Backend-side window events.
 void key_pressed(WindowId w, const KeyEvent& e);  // focused element, window, then Alt+F4

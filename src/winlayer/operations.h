@@ -15,6 +15,7 @@
 //   each_window(f) EnumWindows · each_child(w, f) EnumChildWindows (f answers false to stop)
 //   send_syscommand(w, minimise) SendMessageTimeoutW(WM_SYSCOMMAND, SMTO_ABORTIFHUNG)
 //   show_without_waiting(w, minimise) ShowWindowAsync
+//   now_ms() GetTickCount64 · wait_ms(ms) Sleep (the sim lets time pass and its apps pump)
 //   foreground() GetForegroundWindow · set_foreground(w) SetForegroundWindow
 //   current_thread() GetCurrentThreadId · attach_input(a, b, on) AttachThreadInput
 //   bring_to_top(w) BringWindowToTop
@@ -44,6 +45,8 @@ inline constexpr uint32_t APP_WINDOW_EXSTYLE = 0x40000;       // WS_EX_APPWINDOW
 inline constexpr uint32_t NO_ACTIVATE_EXSTYLE = 0x08000000;   // WS_EX_NOACTIVATE
 inline constexpr uint32_t VISIBLE_STYLE = 0x10000000;         // WS_VISIBLE
 inline constexpr uint32_t MINIMISED_STYLE = 0x20000000;       // WS_MINIMIZE
+// How often set_minimised looks whether a queued change has been carried out.
+inline constexpr int WINDOW_STATE_POLL_MS = 10;
 
 namespace {
 
@@ -254,13 +257,24 @@ bool top_level_app_window(WindowHandle window) {
 
 bool set_minimised(WindowHandle window, bool minimised) {
   if (!Api::exists(window)) return false;
+  const int64_t start = Api::now_ms();
   // The app handles the request as if its caption button had been pressed; a hung
   // app costs at most WINDOW_REQUEST_TIMEOUT_MS.
   Api::send_syscommand(window, minimised);
-  // The fallback must not wait for a hung app either (a plain ShowWindow on another
-  // thread's window waits for it), so it only queues the change; a hung app carries
-  // it out once it pumps messages again.
-  if (Api::is_iconic(window) != minimised) Api::show_without_waiting(window, minimised);
+  if (Api::is_iconic(window) != minimised) {
+    // The fallback must not wait for a hung app either (a plain ShowWindow on
+    // another thread's window waits for it), so it only queues the change, which
+    // the app carries out when it next pumps its messages. That is waited for
+    // within what is left of the budget; our own thread carries it out at once.
+    Api::show_without_waiting(window, minimised);
+    if (Api::thread_of(window) != Api::current_thread()) {
+      while (Api::exists(window) && Api::is_iconic(window) != minimised) {
+        const int64_t left = WINDOW_REQUEST_TIMEOUT_MS - (Api::now_ms() - start);
+        if (left <= 0) break;
+        Api::wait_ms(static_cast<int>(std::min<int64_t>(left, WINDOW_STATE_POLL_MS)));
+      }
+    }
+  }
   return Api::exists(window) && Api::is_iconic(window) == minimised;
 }
 

@@ -9,6 +9,8 @@
 //   zero=TITLE          a captioned window of no size
 //   hidden=TITLE        a captioned window that is never shown
 //   minimised=TITLE     a captioned window shown minimised
+//   stubborn=TITLE      a captioned window that answers WM_SYSCOMMAND SC_MINIMIZE and
+//                       SC_RESTORE without acting on them
 //   class=NAME          the window class of the windows that follow
 //   claim=NAME          takes the single-instance mutex first (through the program's own
 //                       call); exits with code 3 at once when another process holds it
@@ -27,9 +29,13 @@ namespace {
 
 constexpr UINT FAKEAPP_HANG = WM_APP + 7;
 HWND first_window = nullptr;
+std::set<HWND> stubborn_windows;
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
+    case WM_SYSCOMMAND:
+      if (stubborn_windows.count(hwnd) && ((wp & 0xFFF0) == SC_MINIMIZE || (wp & 0xFFF0) == SC_RESTORE)) return 0;
+      break;
     case FAKEAPP_HANG:
       Sleep(static_cast<DWORD>(wp));
       return 1;
@@ -90,12 +96,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     else if (kind == L"zero") style = WS_POPUP, w = 0, h = 0;
     else if (kind == L"hidden") show = SW_HIDE;
     else if (kind == L"minimised") show = SW_SHOWMINNOACTIVE;
-    else if (kind != L"captioned") continue;
+    else if (kind != L"captioned" && kind != L"stubborn") continue;
     register_class(window_class);
     HWND hwnd = CreateWindowExW(ex_style, window_class.c_str(), value.c_str(), style, x, y, w, h, owner, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
     if (!hwnd) continue;
     if (!first_window) first_window = hwnd;
+    if (kind == L"stubborn") stubborn_windows.insert(hwnd);
     ShowWindow(hwnd, show);
     ++count;
   }

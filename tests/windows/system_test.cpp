@@ -1,4 +1,6 @@
 // The real Windows layer under Wine: taskbar, screen, host services.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,9 +19,12 @@ TEST(WindowsTaskbar, HidesShowsAndMeasuresTheRealTaskbar) {
   EXPECT_FALSE(windows_taskbar_visible());
   set_windows_taskbar_visible(true);
   EXPECT_TRUE(windows_taskbar_visible());
-  int h = get_windows_taskbar_height(56);
-  EXPECT_GT(h, 0);
-  EXPECT_LT(h, 200);
+  HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+  ASSERT_NE(tray, nullptr);
+  RECT r{};
+  ASSERT_TRUE(GetWindowRect(tray, &r));
+  ASSERT_GT(r.bottom - r.top, 0);
+  EXPECT_EQ(get_windows_taskbar_height(56), r.bottom - r.top);
 }
 
 TEST(WindowsScreen, ReportsTheVirtualDesktop) {

@@ -94,6 +94,17 @@ TEST(RealWindows, MinimisesAndRestoresAnotherProcesssWindow) {
   EXPECT_FALSE(set_minimised(w, true));
 }
 
+TEST(RealWindows, AnAppThatIgnoresTheSystemCommandIsMinimisedWithinTheWait) {
+  App word(L"winword.exe", {L"stubborn=Stubborn"});
+  HWND hwnd = word.window(L"Stubborn");
+  ASSERT_NE(hwnd, nullptr);
+  // The queued change is carried out when the app next pumps; the answer waits for it.
+  EXPECT_TRUE(set_minimised(as_handle(hwnd), true));
+  EXPECT_TRUE(IsIconic(hwnd));
+  EXPECT_TRUE(set_minimised(as_handle(hwnd), false));
+  EXPECT_FALSE(IsIconic(hwnd));
+}
+
 TEST(RealWindows, AHungAppDoesNotHoldUsUpAndIsMinimisedOnceItPumps) {
   App word(L"winword.exe", {L"captioned=Hung report"});
   HWND hwnd = word.window(L"Hung report");

@@ -221,6 +221,9 @@ void pointer_out(WindowId w) { core::pointer_left(w); }
 
 void press(WindowId w, int x, int y) {
   move_pointer(w, x, y);
+  // As on Windows, a press first activates the window, unless it never takes the
+  // focus or a modal window withholds its input (which then takes the focus back).
+  if (auto* ws = core::find(w); ws && !ws->options.no_activate && !core::hand_back_to_modal(w)) tk::focus(w);
   core::pointer_pressed(w, x, y);
 }
 

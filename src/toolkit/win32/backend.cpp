@@ -359,6 +359,11 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
+    case WM_MOUSEACTIVATE:
+      // A press on a window whose input a prompt withholds gives the prompt the
+      // foreground back instead of activating this window.
+      if (ws && core::hand_back_to_modal(id)) return MA_NOACTIVATEANDEAT;
+      break;
     case WM_LBUTTONDOWN:
       if (ws) {
         core::pointer_pressed(id, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));

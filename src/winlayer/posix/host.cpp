@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 
 #include "common/localtime.h"
+#include "winlayer/host_refusals.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {
@@ -42,20 +42,54 @@ bool write_file_durably(const std::string& path, std::string_view bytes, std::st
   return true;
 }
 
+static bool held_open(const std::string& path) { return host_refusals().files_held_open.count(path) > 0; }
+
 bool replace_file_atomically(const std::string& source, const std::string& target, std::string* error) {
+  if (held_open(source) || held_open(target)) {
+    errno = EBUSY;
+    return fail(error, "cannot replace " + target);
+  }
   if (::rename(source.c_str(), target.c_str()) != 0) return fail(error, "cannot replace " + target);
   return true;
 }
 
 bool copy_file_with_times(const std::string& source, const std::string& target, std::string* error) {
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return fail(error, "cannot read " + source);
   struct stat st {};
-  if (::stat(source.c_str(), &st) != 0) return fail(error, "cannot read " + source);
-  std::ifstream in(source, std::ios::binary);
-  std::ofstream out(target, std::ios::binary | std::ios::trunc);
-  if (!in || !out) return fail(error, "cannot copy " + source);
-  out << in.rdbuf();
-  out.close();
-  if (!out) return fail(error, "cannot write " + target);
+  if (::fstat(in, &st) != 0) {
+    fail(error, "cannot read " + source);
+    ::close(in);
+    return false;
+  }
+  int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) {
+    fail(error, "cannot write " + target);
+    ::close(in);
+    return false;
+  }
+  // Plain reads and writes, so that an empty file copies as well as any other.
+  char buf[65536];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = fail(error, "cannot read " + source);
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) ok = fail(error, "cannot write " + target);
+      else done += w;
+    }
+    if (!ok) break;
+  }
+  ::close(in);
+  if (::close(out) != 0 && ok) ok = fail(error, "cannot write " + target);
+  if (!ok) return false;
   struct timespec times[2] = {st.st_atim, st.st_mtim};
   if (::utimensat(AT_FDCWD, target.c_str(), times, 0) != 0) return fail(error, "cannot set times of " + target);
   return true;
@@ -72,6 +106,7 @@ std::optional<int64_t> file_modified_local_us(const std::string& path) {
 }
 
 static std::string digest_hex(const EVP_MD* md, std::string_view bytes) {
+  if (host_refusals().digests_unavailable) return {};
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   if (!EVP_Digest(bytes.data(), bytes.size(), out, &len, md, nullptr)) return {};

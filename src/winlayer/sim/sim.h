@@ -47,7 +47,7 @@ struct Window {
   std::string title{};
   std::vector<WindowHandle> children{};  // in order
   ScreenRect normal_rect{};            // the restored rectangle
-  std::vector<std::string> queued{};   // requests a hung window has not handled yet
+  std::vector<std::string> queued{};   // requests the window's app has not handled yet
   int corner_preference = 0;           // DWMWA_WINDOW_CORNER_PREFERENCE as set
   tk::WindowId toolkit_window = 0;     // mirrors one of our own toolkit windows
   WindowHandle detached_from = 0;      // Store content standing alone while its frame is minimised
@@ -181,6 +181,10 @@ void destroy_window(WindowHandle window);
 Window* find_window(WindowHandle window);
 // A hung window handles nothing; when it pumps again it carries out what was queued.
 void set_hung(WindowHandle window, bool hung);
+// Every app that is not hung pumps its messages: what was queued for its windows
+// (ShowWindowAsync, posted closes) is carried out. Time passing in the Windows
+// layer's own waits does the same.
+void pump_messages();
 // The user clicks a window: it comes to the top and takes the foreground.
 void activate(WindowHandle window);
 // The main thread of a simulated process (windows belong to it).

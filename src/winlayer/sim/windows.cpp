@@ -286,17 +286,31 @@ void destroy_window(WindowHandle handle) {
 
 Window* find_window(WindowHandle window) { return live(window); }
 
-void set_hung(WindowHandle window, bool hung) {
+// The window's app handles what waits in its queue (nothing while it is hung).
+static void handle_queued(WindowHandle window) {
   Window* w = live(window);
-  if (!w) return;
-  w->hung = hung;
-  if (hung) return;
+  if (!w || w->hung) return;
   std::vector<std::string> queued = std::move(w->queued);
   w->queued.clear();
   for (const auto& request : queued) {
     w = live(window);
     if (w) deliver(*w, request);
   }
+}
+
+void set_hung(WindowHandle window, bool hung) {
+  Window* w = live(window);
+  if (!w) return;
+  w->hung = hung;
+  if (!hung) handle_queued(window);
+}
+
+void pump_messages() {
+  std::vector<WindowHandle> waiting;
+  for (const auto& [h, w] : world().windows)
+    if (!w.queued.empty() && !w.hung) waiting.push_back(h);
+  std::sort(waiting.begin(), waiting.end());
+  for (WindowHandle h : waiting) handle_queued(h);
 }
 
 void activate(WindowHandle window) {
@@ -417,7 +431,19 @@ struct Api {
   }
   static void show_without_waiting(WindowHandle h, bool minimise) {
     note("ShowWindowAsync " + num(h) + (minimise ? " SW_MINIMIZE" : " SW_RESTORE"));
-    if (sim::Window* w = live(h)) sim::deliver(*w, minimise ? "SW_MINIMIZE" : "SW_RESTORE");
+    sim::Window* w = live(h);
+    if (!w) return;
+    const std::string request = minimise ? "SW_MINIMIZE" : "SW_RESTORE";
+    // Our own thread carries the change out at once; another app only when it next
+    // pumps its messages.
+    if (thread_of(h) == current_thread()) sim::deliver(*w, request);
+    else w->queued.push_back(request);
+  }
+  static int64_t now_ms() { return world().steady_ms; }
+  // Time passes, and meanwhile every app that is not hung pumps its messages.
+  static void wait_ms(int ms) {
+    sim::advance_clock_ms(ms);
+    sim::pump_messages();
   }
 
   static WindowHandle foreground() {

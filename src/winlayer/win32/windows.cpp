@@ -159,6 +159,8 @@ struct Api {
     tally();
     ShowWindowAsync(hw(w), minimise ? SW_MINIMIZE : SW_RESTORE);
   }
+  static int64_t now_ms() { return static_cast<int64_t>(GetTickCount64()); }
+  static void wait_ms(int ms) { Sleep(static_cast<DWORD>(ms)); }
 
   static WindowHandle foreground() { return tally(), handle_of(GetForegroundWindow()); }
   static bool set_foreground(WindowHandle w) { return tally(), SetForegroundWindow(hw(w)); }

@@ -7,6 +7,7 @@
 #include "common/localtime.h"
 #include "winlayer/win32/filetime.h"
 #include "winlayer/win32/lazy.h"
+#include "winlayer/host_refusals.h"
 #include "winlayer/win32/wide.h"
 #include "winlayer/winlayer.h"
 
@@ -43,6 +44,11 @@ bool write_file_durably(const std::string& path, std::string_view bytes, std::st
 }
 
 bool replace_file_atomically(const std::string& source, const std::string& target, std::string* error) {
+  const auto& held = host_refusals().files_held_open;
+  if (held.count(source) || held.count(target)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return fail(error, "cannot replace " + target);
+  }
   if (!MoveFileExW(widen(source).c_str(), widen(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return fail(error, "cannot replace " + target);
   return true;
@@ -102,7 +108,7 @@ const BCrypt& bcrypt() {
 
 static std::string digest_hex(LPCWSTR algorithm, std::string_view bytes) {
   const BCrypt& api = bcrypt();
-  if (!api.ready) return {};
+  if (!api.ready || host_refusals().digests_unavailable) return {};
   BCRYPT_ALG_HANDLE alg = nullptr;
   BCRYPT_HASH_HANDLE hash = nullptr;
   std::string result;
