@@ -11,10 +11,11 @@
 namespace hushden {
 
 // Chip glyphs, with the plain characters drawn when no icon font is installed (a
-// private-use glyph without its font would draw as an empty box).
-inline constexpr Glyph MORE_GLYPH{"\xEE\x9C\x92", "\xE2\x8B\xAF"};               // U+E712, ⋯
-inline constexpr Glyph NETWORK_OFFLINE_GLYPH{"\xEE\xA1\xB1", "\xE2\x9A\xA0"};    // U+E871, ⚠
-inline constexpr Glyph BATTERY_LOW_GLYPH{"\xEE\xA1\x90", "\xE2\x96\xAF"};        // U+E850, ▯
+// private-use glyph without its font draws as an empty box): characters that even a
+// bare system font such as Tahoma holds.
+inline constexpr Glyph MORE_GLYPH{"\xEE\x9C\x92", "\xE2\x80\xA6"};             // U+E712, …
+inline constexpr Glyph NETWORK_OFFLINE_GLYPH{"\xEE\xA1\xB1", "!"};                // U+E871
+inline constexpr Glyph BATTERY_LOW_GLYPH{"\xEE\xA1\x90", "%"};                    // U+E850
 
 // Shows the chip (true) with its detail text.
 struct StatusReport {
