@@ -147,8 +147,15 @@ void refresh_header() {
   const SessionState& s = session();
   if (!tk::exists(m.header) || !s.session_ends_at || !s.current_session_intention) return;
   double remaining = double(*s.session_ends_at - local_now_us()) / 1e6;
+  int height_before = tk::window_requested_size(m.menu).second;
   tk::set_text(m.header, room_lead_in(*s.current_session_intention) + " for" + NO_BREAK_SPACE +
                              format_remaining_words(remaining));
+  // A header that wraps onto another line grows the menu upwards, off the strip.
+  int grown = tk::window_requested_size(m.menu).second - height_before;
+  if (grown && !m.pending_slide) {
+    tk::Rect g = tk::geometry(m.menu);
+    tk::move(m.menu, g.x, g.y - grown);
+  }
   m.pending_header = tk::after(HEADER_REFRESH_MS, refresh_header);
 }
 

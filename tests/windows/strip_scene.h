@@ -3,7 +3,9 @@
 // benchmark.
 #pragma once
 
+#include "app/paths.h"
 #include "app/startup.h"
+#include "history/history.h"
 #include "session/state.h"
 #include "settings/appconfig.h"
 #include "strip/chip.h"
@@ -15,8 +17,11 @@
 namespace hushden {
 
 // Builds the program's windows and closes the room around a session on "write" with
-// 42 minutes left.
+// 42 minutes left; the history (which the quick menu asks about quick checks) lives in
+// the program's own folder.
 inline void show_strip_scene() {
+  resolve_paths();
+  init_db();
   config() = DEFAULT_CONFIG();
   take_working_values(config());
   app().STRIP_HEIGHT = get_windows_taskbar_height(56);
