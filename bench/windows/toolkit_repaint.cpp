@@ -7,26 +7,13 @@
 #include <vector>
 
 #include "../toolkit_scene.h"
+#include "timing.h"
 #include "toolkit/win32/render.h"
 
 using namespace hushden;
 
-namespace {
-double now_ms() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
-}
-
-void report(const char* what, std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  double sum = 0;
-  for (double t : times) sum += t;
-  std::printf("%s: median %.2f ms, mean %.2f ms, best %.2f ms, worst %.2f ms (%zu runs)\n", what,
-              times[times.size() / 2], sum / double(times.size()), times.front(), times.back(), times.size());
-}
-}  // namespace
+using bench::now_ms;
+using bench::report;
 
 int main() {
   auto scene = bench::build_toolkit_scene();
@@ -36,14 +23,7 @@ int main() {
   auto [w, h] = tk::screen_size();
   std::printf("window %dx%d, %zu buttons and %zu labels\n", w, h, scene.buttons.size(), scene.labels.size());
 
-  std::vector<double> repaint, layout, offscreen;
-  for (int i = 0; i < 60; ++i) {
-    double t0 = now_ms();
-    InvalidateRect(hwnd, nullptr, FALSE);
-    UpdateWindow(hwnd);
-    GdiFlush();
-    repaint.push_back(now_ms() - t0);
-  }
+  std::vector<double> repaint = bench::time_repaints(hwnd, 60), layout, offscreen;
   for (int i = 0; i < 60; ++i) {
     tk::set_text(scene.labels[0], i % 2 ? "used 1 min" : "used 2 min");
     double t0 = now_ms();

@@ -12,6 +12,9 @@
 #include "session/lifecycle.h"
 #include "session/screen.h"
 #include "session/tick.h"
+#include "strip/look.h"
+#include "strip/placement.h"
+#include "strip/room.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {
@@ -62,18 +65,19 @@ void build_program_windows() {
 
   tk::WindowOptions strip;
   strip.title = "Hushden strip";
-  strip.background = "#1A1A1A";
+  strip.background = SECONDARY_BG;
   strip.topmost = true;
-  strip.width = tk::screen_size().first;
-  strip.height = a.STRIP_HEIGHT;
-  strip.y = tk::screen_size().second - a.STRIP_HEIGHT;
+  strip.taskbar_button = false;
   a.strip_window = tk::create_window(strip);
 
   tk::WindowOptions backdrop;
   backdrop.title = "Hushden backdrop";
-  backdrop.background = "#000000";
-  backdrop.fullscreen = true;
+  backdrop.background = BG_COLOR;
+  backdrop.taskbar_button = false;
+  backdrop.no_activate = true;
   a.backdrop_window = tk::create_window(backdrop);
+  tk::on_press(tk::root(a.backdrop_window), [](const tk::PointerEvent&) { backdrop_clicked(); });
+  place_session_windows();
 }
 
 namespace {
@@ -115,8 +119,9 @@ int start_and_run(const std::vector<std::string>& args) {
   clean_up_config(config());
   // 12. Working values.
   take_working_values(config());
-  // 13. The strip's height follows the Windows taskbar's.
+  // 13. The strip's height follows the Windows taskbar's; its screen edge is given back at exit.
   a.STRIP_HEIGHT = get_windows_taskbar_height(56);
+  register_exit_duty("Removing the strip's screen edge", unregister_strip_appbar);
   // 14. A taskbar left hidden by an earlier run is shown again, and at exit.
   set_windows_taskbar_visible(true);
   register_exit_duty("Showing the Windows taskbar", [] { set_windows_taskbar_visible(true); });

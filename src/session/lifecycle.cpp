@@ -25,6 +25,7 @@
 #include "settings/wording.h"
 #include "strip/look.h"
 #include "strip/room.h"
+#include "strip/status.h"
 #include "tray/door.h"
 #include "winlayer/winlayer.h"
 
@@ -197,14 +198,14 @@ void session_tick(std::optional<int64_t> now_us) {
        [id] {
          if (!quick_check().current_check_ends_at) enforce_blocking(id);
        }},
-      {"The taskbar clock", nullptr},
-      {"The time remaining", nullptr},
-      {"The running dots", nullptr},
+      {"The taskbar clock", update_strip_clock},
+      {"The time remaining", update_time_remaining},
+      {"The running dots", update_running_indicators},
       {"The app in front", nullptr},
   });
   if (!s.last_status_check_at || now - *s.last_status_check_at >= STATUS_CHECK_INTERVAL_SECONDS * US_PER_SECOND) {
     s.last_status_check_at = now;
-    run_steps({{"The battery and network chips", nullptr}});
+    run_steps({{"The battery and network chips", update_status_icons}});
   }
 }
 
@@ -312,6 +313,7 @@ std::string extend_timer_with(const std::string& typed) {
   if (remaining + double(*minutes) > double(maximum))
     return "That would exceed the max session duration (" + std::to_string(maximum) + " min)";
   if (s.session_ends_at) *s.session_ends_at += *minutes * US_PER_MINUTE;
+  update_time_remaining();
   return "";
 }
 

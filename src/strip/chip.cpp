@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/log.h"
+#include "winlayer/winlayer.h"
 
 namespace hushden {
 
@@ -129,9 +130,11 @@ tk::ElementId chip_glyph_label(tk::ElementId chip) {
   return info ? info->label : 0;
 }
 
-// Opening a system panel belongs to the Windows layer's shell services; until they
-// are joined here the chip says so in the log and nothing else happens.
-void open_quick_settings() { log_info("Could not open Quick Settings: the shell cannot be reached from here"); }
+// Windows' Quick Settings panel, through the shell.
+void open_quick_settings() {
+  std::string error;
+  if (!shell_open("ms-controlcenter:", &error)) log_info("Could not open Quick Settings: " + error);
+}
 
 void show_hover_popup(tk::ElementId anchor, std::function<std::string()> text_function, bool below_pointer) {
   ChipState& s = chips();

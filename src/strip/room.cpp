@@ -1,11 +1,18 @@
 #include "strip/room.h"
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/log.h"
 #include "app/startup.h"
+#include "common/utf8.h"
 #include "session/state.h"
-#include "toolkit/toolkit.h"
+#include "strip/chip.h"
+#include "strip/look.h"
+#include "strip/placement.h"
+#include "strip/quickmenu.h"
+#include "strip/status.h"
 #include "tray/door.h"
 #include "winlayer/winlayer.h"
 
@@ -13,28 +20,7 @@ namespace hushden {
 
 namespace {
 
-constexpr int TASKBAR_REHIDE_DELAYS_MS[] = {100, 250, 500, 900, 1500};
-
-struct RoomWindows {
-  bool appbar_registered = false;
-};
-RoomWindows& room() {
-  static RoomWindows r;
-  return r;
-}
-
-void show_backdrop() {
-  tk::WindowId backdrop = app().backdrop_window;
-  if (!tk::window_exists(backdrop)) return;
-  tk::show(backdrop);
-  WindowHandle handle = window_handle(backdrop);
-  send_window_to_bottom(handle);
-  stop_window_taking_focus(handle);
-}
-
-void hide_backdrop() {
-  if (tk::window_exists(app().backdrop_window)) tk::withdraw(app().backdrop_window);
-}
+constexpr int RUNNING_DOT_DRAWN_SIZE = 24;
 
 void show_and_raise_strip() {
   tk::WindowId strip = app().strip_window;
@@ -44,9 +30,54 @@ void show_and_raise_strip() {
   focus_window(window_handle(strip));
 }
 
+// A circle in SOFT_TEXT_COLOR touching the edges of a 24-pixel square in
+// SECONDARY_BG, scaled down to the dot's size; drawn once.
+tk::ImageRef running_dot_image() {
+  static tk::ImageRef dot = [] {
+    const int n = RUNNING_DOT_DRAWN_SIZE;
+    tk::Colour bg = tk::parse_colour(SECONDARY_BG), fg = tk::parse_colour(SOFT_TEXT_COLOR);
+    std::vector<uint8_t> rgba(size_t(n) * n * 4);
+    const float r = n / 2.0f;
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        float dx = x + 0.5f - r, dy = y + 0.5f - r;
+        tk::Colour c = dx * dx + dy * dy <= r * r ? fg : bg;
+        uint8_t* p = &rgba[(size_t(y) * n + x) * 4];
+        p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 255;
+      }
+    tk::ImageRef big = tk::image_from_rgba(n, n, std::move(rgba));
+    tk::ImageRef small = tk::resized(*big, RUNNING_DOT_SIZE, RUNNING_DOT_SIZE);
+    return small ? small : big;
+  }();
+  return dot;
+}
+
+tk::ElementId zone(tk::ElementId strip_root) {
+  tk::ElementId z = tk::add_frame(strip_root);
+  tk::set_fill(z, SECONDARY_BG);
+  return z;
+}
+
+tk::ElementId strip_label(tk::ElementId parent) {
+  tk::ElementId l = tk::add_label(parent);
+  tk::set_font(l, FONT_BODY);
+  tk::set_text_colour(l, TEXT_COLOR);
+  return l;
+}
+
 }  // namespace
 
+int running_dot_centre(int strip_height) {
+  return ((STRIP_BUTTON_HEIGHT + ICON_SIZE) / 2 + STRIP_BUTTON_HEIGHT + (strip_height - STRIP_BUTTON_HEIGHT) / 2) / 2;
+}
+
+StripParts& strip_parts() {
+  static StripParts parts;
+  return parts;
+}
+
 void show_strip() {
+  build_strip();
   show_backdrop();
   show_and_raise_strip();
   set_windows_taskbar_visible(false);
@@ -61,6 +92,8 @@ void show_strip() {
 }
 
 void hide_strip(bool let_the_desktop_back) {
+  hide_status_popup();
+  close_quick_menu();
   unregister_strip_appbar();
   if (tk::window_exists(app().strip_window)) tk::withdraw(app().strip_window);
   if (let_the_desktop_back) open_the_room_up();
@@ -73,6 +106,26 @@ void open_the_room_up() {
   set_windows_taskbar_visible(true);
 }
 
+void show_backdrop() {
+  place_session_windows();
+  tk::WindowId backdrop = app().backdrop_window;
+  if (!tk::window_exists(backdrop)) return;
+  tk::show(backdrop);
+  WindowHandle handle = window_handle(backdrop);
+  send_window_to_bottom(handle);
+  stop_window_taking_focus(handle);
+}
+
+void hide_backdrop() {
+  if (tk::window_exists(app().backdrop_window)) tk::withdraw(app().backdrop_window);
+}
+
+void backdrop_clicked() {
+  send_window_to_bottom(window_handle(app().backdrop_window));
+  tk::WindowId strip = app().strip_window;
+  if (tk::window_exists(strip) && tk::is_shown(strip)) focus_window(window_handle(strip));
+}
+
 void reassert_taskbar_hidden_briefly() {
   for (int delay : TASKBAR_REHIDE_DELAYS_MS)
     tk::after(delay, [] {
@@ -80,15 +133,85 @@ void reassert_taskbar_hidden_briefly() {
     });
 }
 
-void register_strip_appbar() { room().appbar_registered = true; }
-
-void unregister_strip_appbar() { room().appbar_registered = false; }
-
 void bring_the_strip_back() {
   show_backdrop();
   show_and_raise_strip();
 }
 
-void follow_screen_size() {}
+void build_strip() {
+  tk::WindowId strip = app().strip_window;
+  if (!tk::window_exists(strip)) return;
+  hide_status_popup();
+  close_quick_menu();
+  tk::ElementId root = tk::root(strip);
+  tk::destroy_children(root);
+  StripParts& parts = strip_parts();
+  parts = StripParts{};
+  const int half_height = app().STRIP_HEIGHT / 2;
+
+  // The app buttons' row, centred on the screen.
+  parts.centre_row = zone(root);
+  tk::place(parts.centre_row, {.x = tk::screen_size().first / 2, .y = half_height, .anchor = tk::Anchor::Centre});
+
+  // Left: the countdown and the quick menu's chip.
+  parts.left_zone = zone(root);
+  tk::place(parts.left_zone, {.x = STRIP_EDGE_PAD, .y = half_height, .anchor = tk::Anchor::W});
+  parts.countdown = strip_label(parts.left_zone);
+  tk::pack(parts.countdown, {.side = tk::Side::Left, .padx = {0, STATUS_CHIP_PAD}});
+  tk::ElementId menu_chip = create_status_chip(parts.left_zone, [] { toggle_quick_menu(strip_parts().menu_chip); }, SECONDARY_BG,
+                                 false);
+  parts.menu_chip = menu_chip;
+  set_status_chip(menu_chip, "Menu", icon(MORE_GLYPH));
+  tk::pack(menu_chip, {.side = tk::Side::Left});
+
+  // Right, filled from the right: the clock, "Quick settings", then the network and
+  // battery chips when something is wrong.
+  parts.right_zone = zone(root);
+  parts.clock = strip_label(parts.right_zone);
+  tk::pack(parts.clock, {.side = tk::Side::Right, .padx = {STATUS_CHIP_PAD, 0}});
+  make_clock_answer(parts.clock);
+  parts.quick_settings_chip = create_status_chip(parts.right_zone, nullptr, SECONDARY_BG, false);
+  set_status_chip(parts.quick_settings_chip, "Quick settings", icon(MORE_GLYPH));
+  tk::pack(parts.quick_settings_chip, {.side = tk::Side::Right});
+  parts.network_chip = create_status_chip(parts.right_zone);
+  parts.battery_chip = create_status_chip(parts.right_zone);
+  place_session_windows();
+
+  update_strip_clock();
+  update_time_remaining();
+  update_status_icons();
+  session().last_status_check_at = local_now_us();
+
+  // The app buttons join the centre row here, each adding its running dot.
+  parts.running_indicators.clear();
+  update_running_indicators();
+}
+
+tk::ElementId add_running_indicator(tk::ElementId holder, const std::string& process_name) {
+  tk::ElementId dot = tk::add_canvas(holder, RUNNING_DOT_SIZE, RUNNING_DOT_SIZE);
+  tk::set_fill(dot, SECONDARY_BG);
+  tk::canvas_image(dot, 0, 0, running_dot_image());
+  tk::place(dot, {.y = running_dot_centre(app().STRIP_HEIGHT), .relx = 0.5, .anchor = tk::Anchor::Centre});
+  tk::set_visible(dot, false);
+  strip_parts().running_indicators[utf8::lower(process_name)] = dot;
+  return dot;
+}
+
+void update_running_indicators() {
+  auto& indicators = strip_parts().running_indicators;
+  if (indicators.empty()) return;
+  std::set<std::string> running;
+  for (const ProcessEntry& p : list_processes()) running.insert(utf8::lower(p.name));
+  for (auto it = indicators.begin(); it != indicators.end();) {
+    if (!tk::exists(it->second)) {
+      it = indicators.erase(it);
+      continue;
+    }
+    tk::set_visible(it->second, running.count(it->first) > 0);
+    ++it;
+  }
+}
+
+void reset_strip() { strip_parts() = StripParts{}; }
 
 }  // namespace hushden

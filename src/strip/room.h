@@ -1,7 +1,38 @@
-// Closing and opening the room: the strip, the backdrop and the Windows taskbar.
+// Closing and opening the room: the strip (the session's taskbar) with its zones and
+// running dots, the backdrop, and the Windows taskbar.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "strip/placement.h"  // the appbar and the screens, used with the room
+#include "toolkit/toolkit.h"
+
 namespace hushden {
+
+inline constexpr int STRIP_EDGE_PAD = 16;
+inline constexpr int ICON_SIZE = 24;
+inline constexpr int STRIP_BUTTON_HEIGHT = 40;
+inline constexpr int STRIP_BUTTON_ICON_WIDTH = 44;
+inline constexpr int RUNNING_DOT_SIZE = 3;
+inline constexpr int TASKBAR_REHIDE_DELAYS_MS[] = {100, 250, 500, 900, 1500};
+
+// Halfway between an app icon's lower edge and the strip's lower edge, in a button's
+// holder: 38 for a 48-pixel strip.
+int running_dot_centre(int strip_height);
+
+// The parts of the strip that the status area updates, and its running dots.
+struct StripParts {
+  tk::ElementId centre_row = 0;
+  tk::ElementId left_zone = 0, right_zone = 0;
+  tk::ElementId countdown = 0, clock = 0;
+  tk::ElementId menu_chip = 0, quick_settings_chip = 0, network_chip = 0, battery_chip = 0;
+  // process name -> the small canvas holding its dot
+  std::map<std::string, tk::ElementId> running_indicators;
+};
+StripParts& strip_parts();
 
 // Builds and shows the strip, shows the backdrop, hides the Windows taskbar and
 // reserves the strip's screen edge: the room is closed.
@@ -10,14 +41,27 @@ void show_strip();
 void hide_strip(bool let_the_desktop_back = true);
 // The room is open: backdrop withdrawn, Windows taskbar shown.
 void open_the_room_up();
-// Hides the Windows taskbar again 100, 250, 500, 900 and 1500 ms from now.
+void show_backdrop();
+void hide_backdrop();
+// A click on the backdrop: back to the bottom, and the strip (when shown) in front.
+void backdrop_clicked();
+// Hides the Windows taskbar again 100, 250, 500, 900 and 1500 ms from now while the
+// room stays closed.
 void reassert_taskbar_hidden_briefly();
-void register_strip_appbar();
-void unregister_strip_appbar();
 // Shows the backdrop at the bottom and the strip on top, giving the strip the
 // foreground (the end of a quick check: nothing is rebuilt).
 void bring_the_strip_back();
-// Once a second from the tick.
-void follow_screen_size();
+
+// Rebuilds the strip's contents: the left zone (countdown, "Menu"), the empty centre
+// row for the app buttons, the right zone (clock, "Quick settings", the chips).
+void build_strip();
+
+// A running dot for the app under its button's holder, hidden until its process runs.
+tk::ElementId add_running_indicator(tk::ElementId holder, const std::string& process_name);
+// Shows each app's dot while a process of that name runs; forgets destroyed dots.
+void update_running_indicators();
+
+// Forgets the strip's parts (tests).
+void reset_strip();
 
 }  // namespace hushden

@@ -68,6 +68,27 @@ std::vector<ScreenRect> monitors();
 using WindowHandle = intptr_t;
 using ProcessId = uint32_t;
 
+// ---- the shell's application desktop toolbars (appbars) ---------------------------
+// SHAppBarMessage's messages, edges and states (Windows' ABM_*, ABE_*, ABS_* values).
+enum class AppbarMessage : uint32_t { New = 0, Remove = 1, QueryPos = 2, SetPos = 3, GetState = 4, GetTaskbarPos = 5 };
+inline constexpr uint32_t APPBAR_EDGE_LEFT = 0, APPBAR_EDGE_TOP = 1, APPBAR_EDGE_RIGHT = 2, APPBAR_EDGE_BOTTOM = 3;
+inline constexpr uint32_t APPBAR_STATE_AUTOHIDE = 1;
+// The fields of APPBARDATA the program uses (no callback message); rect in the
+// shell's real pixels.
+struct AppbarData {
+  WindowHandle window = 0;
+  uint32_t edge = 0;
+  ScreenRect rect{};
+};
+// SHAppBarMessage with the record's size set: answers the call's result (0 when the
+// shell refuses) and writes back what the shell put into the record.
+uintptr_t appbar_message(AppbarMessage message, AppbarData& data);
+
+// ---- the shell -------------------------------------------------------------------------
+// Asks the shell to open a document, folder, program or address ("ms-controlcenter:")
+// without any error dialogue of its own; false with the reason in error when it cannot.
+bool shell_open(const std::string& target, std::string* error = nullptr);
+
 inline constexpr std::string_view FRAME_HOST_PROCESS = "applicationframehost.exe";
 inline constexpr std::string_view FRAME_WINDOW_CLASS = "ApplicationFrameWindow";
 inline constexpr std::array<std::string_view, 2> CONTENT_WINDOW_CLASSES = {"Windows.UI.Core.CoreWindow",

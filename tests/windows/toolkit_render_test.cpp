@@ -6,30 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "gallery_scene.h"
+#include "pixels.h"
 #include "strip/look.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/win32/render.h"
 
 namespace hushden {
 namespace {
-
-std::string pixel(const tk::Image& img, int x, int y) {
-  if (x < 0 || y < 0 || x >= img.width || y >= img.height) return "outside";
-  const uint8_t* p = img.rgba.data() + (size_t(y) * img.width + x) * 4;
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "#%02X%02X%02X", p[0], p[1], p[2]);
-  return buf;
-}
-
-int light_pixels(const tk::Image& img, const tk::Rect& r) {
-  int n = 0;
-  for (int y = std::max(0, r.y); y < std::min(img.height, r.y + r.height); ++y)
-    for (int x = std::max(0, r.x); x < std::min(img.width, r.x + r.width); ++x) {
-      const uint8_t* p = img.rgba.data() + (size_t(y) * img.width + x) * 4;
-      if (p[0] > 150 && p[1] > 150 && p[2] > 150) ++n;
-    }
-  return n;
-}
 
 class Gallery : public ::testing::Test {
  protected:

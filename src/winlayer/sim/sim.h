@@ -80,7 +80,16 @@ struct Thumbnail {
 struct Taskbar {
   bool exists = true;
   bool visible = true;
-  int left = 0, top = 0, right = 0, bottom = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;  // in the shell's real pixels
+  uint32_t edge = APPBAR_EDGE_BOTTOM;             // what ABM_GETTASKBARPOS tells
+  bool autohide = false;                          // ABM_GETSTATE's ABS_AUTOHIDE
+};
+
+// A registered appbar: the edge and the rectangle it reserves (empty until ABM_SETPOS).
+struct Appbar {
+  WindowHandle window = 0;
+  uint32_t edge = 0;
+  ScreenRect reserved{};
 };
 
 // A value of the simulated registry. Text types hold UTF-8 text, the others raw bytes.
@@ -147,6 +156,10 @@ struct World {
   std::map<ProcessId, std::vector<intptr_t>> held_mutexes;  // each process's single-instance handles
   intptr_t next_handle = 0x100;
   bool mutex_creation_fails = false;
+  // appbars registered with the shell, in order of registration
+  std::vector<Appbar> appbars;
+  // the URL schemes the shell can open ("ms-controlcenter"); anything else is refused
+  std::set<std::string> shell_schemes{"ms-controlcenter", "http", "https", "mailto"};
   // power and network
   std::optional<BatteryStatus> battery;  // absent: a desktop without battery
   std::optional<std::vector<NetworkInterface>> network =
@@ -215,5 +228,7 @@ void set_version_text(const std::string& path, const std::string& name, const st
 void set_idle_seconds(double seconds);
 // How many recorded requests start with prefix.
 size_t count_requests(std::string_view prefix);
+// The registered appbar of a window; null when it has none.
+const Appbar* find_appbar(WindowHandle window);
 
 }  // namespace hushden::sim

@@ -111,4 +111,29 @@ std::pair<int, int> screen_size() { return {GetSystemMetrics(SM_CXSCREEN), GetSy
 
 bool is_remote_session() { return GetSystemMetrics(SM_REMOTESESSION) != 0; }
 
+uintptr_t appbar_message(AppbarMessage message, AppbarData& data) {
+  APPBARDATA record{};
+  record.cbSize = sizeof record;
+  record.hWnd = reinterpret_cast<HWND>(data.window);
+  record.uEdge = data.edge;
+  record.rc = RECT{data.rect.left, data.rect.top, data.rect.right, data.rect.bottom};
+  UINT_PTR result = SHAppBarMessage(static_cast<DWORD>(message), &record);
+  data.edge = record.uEdge;
+  data.rect = {record.rc.left, record.rc.top, record.rc.right, record.rc.bottom};
+  return static_cast<uintptr_t>(result);
+}
+
+bool shell_open(const std::string& target, std::string* error) {
+  std::wstring file = widen(target);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+  info.lpVerb = L"open";
+  info.lpFile = file.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  if (ShellExecuteExW(&info)) return true;
+  if (error) *error = system_error_text(GetLastError());
+  return false;
+}
+
 }  // namespace hushden

@@ -1,0 +1,655 @@
+// The strip and the backdrop on one or more screens, the strip's appbar, the status
+// area and the quick menu, against the simulated Windows and the headless toolkit.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/startup.h"
+#include "history/history.h"
+#include "session/focus.h"
+#include "session/lifecycle.h"
+#include "session/rooms.h"
+#include "session/screen.h"
+#include "session/state.h"
+#include "settings/appconfig.h"
+#include "settings/passwords.h"
+#include "strip/chip.h"
+#include "strip/placement.h"
+#include "strip/quickmenu.h"
+#include "strip/room.h"
+#include "strip/status.h"
+#include "support/fixture.h"
+#include "toolkit/headless/headless.h"
+#include "winlayer/sim/sim.h"
+#include "winlayer/winlayer.h"
+
+namespace hushden {
+namespace {
+
+namespace hl = tk::headless;
+constexpr int64_t MINUTE_US = 60LL * 1000000;
+
+// The right edge of an element on the screen.
+int right_edge(tk::ElementId e) { return tk::screen_position(e).first + tk::element_rect(e).width; }
+
+class Strip : public testing::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    reset_session_state();
+    reset_question_screen();
+    reset_rooms_state();
+    reset_focus_state();
+    reset_placement();
+    reset_strip();
+    reset_quick_menu();
+    reset_chips();
+    take_working_values(config());
+    app().STRIP_HEIGHT = 48;
+    screens(1920, 1080, {{0, 0, 1920, 1080}});
+    taskbar({0, 1032, 1920, 1080});
+    build_program_windows();
+  }
+  void TearDown() override {
+    reset_quick_menu();
+    reset_session_state();
+    reset_question_screen();
+    ProgramTest::TearDown();
+  }
+  // The toolkit's and Windows' main screen, and every screen (the first is the main one).
+  void screens(int width, int height, std::vector<ScreenRect> rects) {
+    hl::set_screen_size(width, height);
+    sim::world().screen_width = width;
+    sim::world().screen_height = height;
+    sim::world().monitors.clear();
+    for (size_t i = 0; i < rects.size(); ++i) sim::world().monitors.push_back({rects[i], i == 0, true});
+  }
+  // The Windows taskbar in the shell's real pixels.
+  void taskbar(ScreenRect r, uint32_t edge = APPBAR_EDGE_BOTTOM, bool autohide = false) {
+    sim::Taskbar& t = sim::world().main_taskbar;
+    t.left = r.left, t.top = r.top, t.right = r.right, t.bottom = r.bottom;
+    t.edge = edge;
+    t.autohide = autohide;
+  }
+  tk::Rect strip_rect() { return tk::geometry(app().strip_window); }
+  tk::Rect backdrop_rect() { return tk::geometry(app().backdrop_window); }
+  const sim::Appbar* strip_appbar() { return sim::find_appbar(window_handle(app().strip_window)); }
+  bool logged(const std::string& message) {
+    for (const auto& m : log_messages())
+      if (m == message) return true;
+    return false;
+  }
+  int logged_starting(const std::string& prefix) {
+    int n = 0;
+    for (const auto& m : log_messages()) n += m.rfind(prefix, 0) == 0;
+    return n;
+  }
+  void running_session(int minutes_left) {
+    SessionState& s = session();
+    s.session_state = "active";
+    s.current_session_id = 1;
+    s.current_session_intention = "write";
+    s.current_session_started_at = local_now_us();
+    s.session_ends_at = local_now_us() + minutes_left * MINUTE_US;
+  }
+};
+
+TEST_F(Strip, PlacementFollowsTheScreensAroundTheMainOne) {
+  struct Case {
+    const char* what;
+    int width, height;
+    std::vector<ScreenRect> screens;
+    ScreenRect taskbar;  // real pixels
+    tk::Rect strip;
+    int zone_right;  // on the screen
+    tk::Rect backdrop;
+  };
+  const Case cases[] = {
+      {"one screen", 1920, 1080, {{0, 0, 1920, 1080}}, {0, 1032, 1920, 1080}, {0, 1032, 1960, 50}, 1904,
+       {-40, -40, 2000, 1160}},
+      {"a screen to the right", 1920, 1080, {{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}}, {0, 1032, 1920, 1080},
+       {0, 1032, 1920, 50}, 1904, {-40, -40, 3920, 1160}},
+      {"a screen to the right above the strip's rows", 1920, 1080, {{0, 0, 1920, 1080}, {1920, 0, 3840, 1000}},
+       {0, 1032, 1920, 1080}, {0, 1032, 1960, 50}, 1904, {-40, -40, 3920, 1160}},
+      {"a screen below", 1920, 1080, {{0, 0, 1920, 1080}, {0, 1080, 1920, 2160}}, {0, 1032, 1920, 1080},
+       {0, 1032, 1960, 48}, 1904, {-40, -40, 2000, 2240}},
+      {"a scaled display with a screen to the right", 1920, 1080, {{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}},
+       {0, 1548, 2880, 1620}, {0, 1032, 1914, 50}, 1898, {-40, -40, 3920, 1160}},
+      {"a scaled display alone", 1920, 1080, {{0, 0, 1920, 1080}}, {0, 1548, 2880, 1620}, {0, 1032, 1960, 50}, 1904,
+       {-40, -40, 2000, 1160}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_placement();
+    screens(c.width, c.height, c.screens);
+    taskbar(c.taskbar);
+    show_strip();
+    EXPECT_EQ(strip_rect(), c.strip);
+    EXPECT_EQ(right_edge(strip_parts().right_zone), c.zone_right);
+    EXPECT_EQ(backdrop_rect(), c.backdrop);
+    EXPECT_FALSE(strip_appbar_registered());
+    EXPECT_EQ(strip_appbar(), nullptr);
+    hide_strip();
+  }
+}
+
+TEST_F(Strip, AVirtualScreenSmallerThanTheMainScreenLeavesTheBackdropOnTheMainScreen) {
+  screens(1920, 1080, {{0, 0, 1280, 800}});  // Windows lists a smaller screen than it reports
+  show_strip();
+  EXPECT_EQ(backdrop_rect(), (tk::Rect{-40, -40, 2000, 1160}));
+}
+
+TEST_F(Strip, ClosingTheRoomShowsTheStripOverTheBackdropAndHidesTheTaskbar) {
+  show_strip();
+  EXPECT_TRUE(session().room_is_closed);
+  EXPECT_TRUE(tk::is_shown(app().strip_window));
+  EXPECT_TRUE(tk::is_shown(app().backdrop_window));
+  EXPECT_FALSE(windows_taskbar_visible());
+  EXPECT_EQ(sim::world().z_order.back(), window_handle(app().backdrop_window));
+  EXPECT_EQ(sim::world().foreground, window_handle(app().strip_window));
+  EXPECT_EQ(logged_starting("Room's taskbar shown: height 48, screen 1920x1080, visible=True"), 1);
+
+  // A click on the backdrop sends it down again and the strip to the front.
+  sim::activate(window_handle(app().backdrop_window));
+  hl::click(app().backdrop_window, 500, 500);
+  EXPECT_EQ(sim::world().z_order.back(), window_handle(app().backdrop_window));
+  EXPECT_EQ(sim::world().foreground, window_handle(app().strip_window));
+
+  // After a session that ran out the room stays closed without the strip.
+  hide_strip(false);
+  EXPECT_FALSE(tk::is_shown(app().strip_window));
+  EXPECT_TRUE(tk::is_shown(app().backdrop_window));
+  EXPECT_FALSE(windows_taskbar_visible());
+  open_the_room_up();
+  EXPECT_FALSE(session().room_is_closed);
+  EXPECT_FALSE(tk::is_shown(app().backdrop_window));
+  EXPECT_TRUE(windows_taskbar_visible());
+}
+
+TEST_F(Strip, TheTaskbarIsHiddenAgainFiveTimesAfterTheRoomCloses) {
+  show_strip();
+  int64_t elapsed = 0;
+  for (int delay : {100, 250, 500, 900, 1500}) {
+    SCOPED_TRACE(delay);
+    sim::world().main_taskbar.visible = true;  // the shell shows it again
+    hl::advance(delay - 1 - elapsed);
+    EXPECT_TRUE(windows_taskbar_visible());
+    hl::advance(1);
+    EXPECT_FALSE(windows_taskbar_visible());
+    elapsed = delay;
+  }
+  // Once the room is open the pending re-hides leave the taskbar alone.
+  show_strip();
+  open_the_room_up();
+  hl::advance(2000);
+  EXPECT_TRUE(windows_taskbar_visible());
+}
+
+TEST_F(Strip, TheStripRegistersItsOwnAppbarOnlyWhereTheTaskbarReservesNoBottomRows) {
+  const std::string bottom_log = "Windows' own taskbar already reserves the bottom strip; Hushden's taskbar uses that space.";
+  const std::string autohide_log =
+      "Windows' own taskbar reserves no space here, so the screen will resize as Room's takes its strip.";
+  struct Case {
+    const char* what;
+    ScreenRect taskbar;
+    uint32_t edge;
+    bool autohide;
+    bool taskbar_exists;
+    std::optional<ScreenRect> appbar;  // real pixels
+    std::string log;
+  };
+  const Case cases[] = {
+      {"at the bottom", {0, 1032, 1920, 1080}, APPBAR_EDGE_BOTTOM, false, true, std::nullopt, bottom_log},
+      {"auto-hidden", {0, 1032, 1920, 1080}, APPBAR_EDGE_BOTTOM, true, true, ScreenRect{0, 1032, 1920, 1080},
+       autohide_log},
+      {"on the left", {0, 0, 62, 1080}, APPBAR_EDGE_LEFT, false, true, ScreenRect{0, 1032, 1920, 1080}, ""},
+      {"at the top", {0, 0, 1920, 48}, APPBAR_EDGE_TOP, false, true, ScreenRect{0, 1032, 1920, 1080}, ""},
+      {"unreadable", {0, 1032, 1920, 1080}, APPBAR_EDGE_BOTTOM, false, false, ScreenRect{0, 1032, 1920, 1080}, ""},
+      {"auto-hidden on a scaled display", {0, 1548, 2880, 1620}, APPBAR_EDGE_BOTTOM, true, true,
+       ScreenRect{0, 1548, 2880, 1620}, autohide_log},
+      {"on the left of a scaled display", {0, 0, 93, 1620}, APPBAR_EDGE_LEFT, false, true,
+       ScreenRect{0, 1548, 2880, 1620}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_placement();
+    taskbar(c.taskbar, c.edge, c.autohide);
+    sim::world().main_taskbar.exists = c.taskbar_exists;
+    size_t lines = log_messages().size();
+    show_strip();
+    if (c.appbar) {
+      ASSERT_NE(strip_appbar(), nullptr);
+      EXPECT_EQ(strip_appbar()->edge, APPBAR_EDGE_BOTTOM);
+      EXPECT_EQ(strip_appbar()->reserved, *c.appbar);
+      EXPECT_TRUE(strip_appbar_registered());
+    } else {
+      EXPECT_EQ(strip_appbar(), nullptr);
+    }
+    std::vector<std::string> messages = log_messages();
+    bool found = c.log.empty();
+    for (size_t i = lines; i < messages.size(); ++i) found = found || messages[i] == c.log;
+    EXPECT_TRUE(found) << c.log;
+    hide_strip();
+    EXPECT_EQ(strip_appbar(), nullptr);
+    EXPECT_FALSE(strip_appbar_registered());
+  }
+}
+
+TEST_F(Strip, TheShellKeepsTheStripsAppbarClearOfAnotherBarAtTheBottom) {
+  taskbar({0, 1032, 1920, 1080}, APPBAR_EDGE_BOTTOM, true);
+  ProcessId other = sim::add_process("dock.exe");
+  WindowHandle dock = sim::add_window(other, "Dock");
+  AppbarData d{dock, APPBAR_EDGE_BOTTOM, {0, 1050, 1920, 1080}};
+  ASSERT_TRUE(appbar_message(AppbarMessage::New, d));
+  ASSERT_TRUE(appbar_message(AppbarMessage::SetPos, d));
+  show_strip();
+  ASSERT_NE(strip_appbar(), nullptr);
+  EXPECT_EQ(strip_appbar()->reserved, (ScreenRect{0, 1002, 1920, 1050}));
+}
+
+TEST_F(Strip, ScreensChangingDuringASessionMoveTheWindowsAndTheAppbar) {
+  taskbar({0, 1032, 1920, 1080}, APPBAR_EDGE_BOTTOM, true);
+  follow_screen_size();  // as placed when the windows were made: nothing to do
+  EXPECT_EQ(logged_starting("Screens measured: "), 0);
+  show_strip();
+  ASSERT_NE(strip_appbar(), nullptr);
+
+  screens(2560, 1440, {{0, 0, 2560, 1440}, {-1920, 0, 0, 1080}});
+  taskbar({0, 1392, 2560, 1440}, APPBAR_EDGE_BOTTOM, true);
+  follow_screen_size();
+  follow_screen_size();  // unchanged: nothing more
+  EXPECT_EQ(strip_rect(), (tk::Rect{0, 1392, 2600, 50}));
+  EXPECT_EQ(right_edge(strip_parts().right_zone), 2560 - 16);
+  EXPECT_EQ(backdrop_rect(), (tk::Rect{-1960, -40, 4560, 1520}));
+  EXPECT_EQ(logged_starting("Screens measured: main 2560x1440, desktop (-1920, 0, 4480, 1440), toolkit 2560x1440, "
+                            "Windows 2560x1440, primary monitor 2560x1440, "
+                            "screens [(0, 0, 2560, 1440), (-1920, 0, 0, 1080)], scale 1.000"),
+            1);
+  EXPECT_EQ(logged_starting("Screens measured: "), 1);
+  ASSERT_NE(strip_appbar(), nullptr);
+  EXPECT_EQ(strip_appbar()->reserved, (ScreenRect{0, 1392, 2560, 1440}));
+  EXPECT_EQ(sim::count_requests("SHAppBarMessage ABM_REMOVE"), 1u);
+  EXPECT_EQ(sim::count_requests("SHAppBarMessage ABM_NEW"), 2u);
+}
+
+TEST_F(Strip, TheScaleIsWorkedOutAgainOnlyWhenTheToolkitsScreenChanges) {
+  taskbar({0, 1548, 2880, 1620});
+  EXPECT_DOUBLE_EQ(screen_scale(), 1.5);
+  taskbar({0, 1032, 1920, 1080});
+  EXPECT_DOUBLE_EQ(screen_scale(), 1.5);
+  hl::set_screen_size(1280, 720);
+  EXPECT_DOUBLE_EQ(screen_scale(), 1.5);  // 1920 / 1280
+  sim::world().main_taskbar.exists = false;
+  hl::set_screen_size(1920, 1080);
+  EXPECT_DOUBLE_EQ(screen_scale(), 1.0);
+}
+
+TEST_F(Strip, TheZonesHoldTheCountdownMenuClockAndQuickSettings) {
+  running_session(42);
+  show_strip();
+  const StripParts& p = strip_parts();
+  EXPECT_EQ(tk::text(p.countdown), "42:00");
+  EXPECT_EQ(tk::text(p.clock), "09:00");
+  EXPECT_EQ(chip_detail(p.menu_chip), "Menu");
+  EXPECT_EQ(chip_detail(p.quick_settings_chip), "Quick settings");
+  EXPECT_EQ(tk::screen_position(p.left_zone).first, 16);
+  EXPECT_LT(right_edge(p.countdown), tk::screen_position(p.menu_chip).first);
+  EXPECT_LT(right_edge(p.quick_settings_chip), tk::screen_position(p.clock).first);
+  EXPECT_FALSE(tk::is_viewable(p.network_chip));
+  EXPECT_FALSE(tk::is_viewable(p.battery_chip));
+  tk::Rect centre = tk::element_rect(p.centre_row);
+  EXPECT_EQ(centre.x + centre.width / 2, 960);
+  EXPECT_TRUE(tk::children(p.centre_row).empty());
+
+  // The tick's clock and countdown.
+  sim::advance_clock_ms(61000);
+  session_tick();
+  EXPECT_EQ(tk::text(p.clock), "09:01");
+  EXPECT_EQ(tk::text(p.countdown), "40:59");
+
+  // Pointing at the clock tells the date.
+  hl::hover(p.clock);
+  ASSERT_TRUE(hover_popup_window());
+  EXPECT_EQ(tk::text(hl::find_all(hover_popup_window(), tk::Role::Label)[0]), "Monday 2 March 2026");
+}
+
+TEST_F(Strip, TheCountdownShowsFromTheWarningMinutesUnlessAlwaysVisible) {
+  config()["countdown_always_visible"] = false;
+  running_session(10);
+  show_strip();
+  tk::ElementId countdown = strip_parts().countdown;
+  EXPECT_EQ(tk::text(countdown), "");
+  sim::advance_clock_ms(5 * 60000 - 1000);
+  update_time_remaining();
+  EXPECT_EQ(tk::text(countdown), "");
+  sim::advance_clock_ms(1000);
+  update_time_remaining();
+  EXPECT_EQ(tk::text(countdown), "5:00");
+  app().TIME_REMAINING_WARNING_MINUTES = 10;
+  config()["countdown_always_visible"] = true;
+
+  // Extending shows the new time at once.
+  EXPECT_EQ(extend_timer_with("15"), "");
+  EXPECT_EQ(tk::text(countdown), "20:00");
+}
+
+TEST_F(Strip, ChipsShowOnlyWhenSomethingIsWrong) {
+  using Net = std::vector<NetworkInterface>;
+  struct Case {
+    const char* what;
+    std::optional<BatteryStatus> battery;
+    std::optional<Net> network;
+    StatusReport battery_chip, network_chip;
+  };
+  const Net ethernet{{"Ethernet", true}, {"Loopback Pseudo-Interface 1", true}};
+  const Case cases[] = {
+      {"a desktop on the network", std::nullopt, ethernet, {}, {}},
+      {"a laptop at 20% on battery", BatteryStatus{20, false}, ethernet, {true, "20%"}, {}},
+      {"a laptop at 21% on battery", BatteryStatus{21, false}, ethernet, {}, {}},
+      {"a laptop at 5% plugged in", BatteryStatus{5, true}, ethernet, {}, {}},
+      {"only loopback up, with a wireless adapter", std::nullopt,
+       Net{{"Wi-Fi", false}, {"Loopback Pseudo-Interface 1", true}}, {}, {true, "No wifi"}},
+      {"only loopback up, WLAN", std::nullopt, Net{{"wlan0", false}, {"lo loopback", true}}, {}, {true, "No wifi"}},
+      {"nothing up, wired only", std::nullopt, Net{{"Ethernet", false}}, {}, {true, "No connection"}},
+      {"network unreadable", std::nullopt, std::nullopt, {}, {}},
+      {"both", BatteryStatus{7, false}, Net{{"Ethernet", false}}, {true, "7%"}, {true, "No connection"}},
+  };
+  running_session(60);
+  show_strip();
+  const StripParts& p = strip_parts();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::world().battery = c.battery;
+    sim::world().network = c.network;
+    EXPECT_EQ(get_battery_status(), c.battery_chip);
+    EXPECT_EQ(get_network_status(), c.network_chip);
+    update_status_icons();
+    EXPECT_EQ(tk::is_viewable(p.battery_chip), c.battery_chip.show);
+    EXPECT_EQ(tk::is_viewable(p.network_chip), c.network_chip.show);
+    if (c.battery_chip.show) {
+      EXPECT_EQ(chip_detail(p.battery_chip), c.battery_chip.text);
+    }
+    if (c.network_chip.show) {
+      EXPECT_EQ(chip_detail(p.network_chip), c.network_chip.text);
+    }
+  }
+  // Filled from the right: clock, "Quick settings", network, battery.
+  EXPECT_LT(right_edge(p.battery_chip), right_edge(p.network_chip));
+  EXPECT_LT(right_edge(p.network_chip), right_edge(p.quick_settings_chip));
+  EXPECT_LT(right_edge(p.quick_settings_chip), right_edge(p.clock));
+
+  // One popup at a time: moving from chip to chip replaces it at once.
+  hl::hover(p.network_chip);
+  tk::WindowId first = hover_popup_window();
+  hl::hover(p.battery_chip);
+  EXPECT_FALSE(tk::window_exists(first));
+  EXPECT_EQ(hover_popup_anchor(), p.battery_chip);
+  hl::hover(p.quick_settings_chip);  // no popup of its own
+  hl::advance(250);
+  EXPECT_FALSE(hover_popup_window());
+}
+
+TEST_F(Strip, TheTickRefreshesTheChipsEveryTenSeconds) {
+  sim::world().network = std::vector<NetworkInterface>{{"Ethernet", false}};
+  running_session(60);
+  show_strip();
+  EXPECT_TRUE(tk::is_viewable(strip_parts().network_chip));
+  sim::world().network = std::vector<NetworkInterface>{{"Ethernet", true}};
+  sim::advance_clock_ms(9000);
+  session_tick();
+  EXPECT_TRUE(tk::is_viewable(strip_parts().network_chip));
+  sim::advance_clock_ms(1000);
+  session_tick();
+  EXPECT_FALSE(tk::is_viewable(strip_parts().network_chip));
+}
+
+TEST_F(Strip, QuickSettingsAsksTheShellAndLogsARefusal) {
+  show_strip();
+  hl::click(strip_parts().quick_settings_chip);
+  EXPECT_EQ(sim::count_requests("ShellExecuteExW ms-controlcenter:"), 1u);
+  sim::world().shell_schemes.clear();
+  hl::click(strip_parts().quick_settings_chip);
+  EXPECT_EQ(logged_starting("Could not open Quick Settings: [WinError 1155]"), 1);
+}
+
+TEST_F(Strip, RunningDotsFollowTheirProcesses) {
+  show_strip();
+  tk::ElementId word_holder = tk::add_frame(strip_parts().centre_row);
+  tk::set_size(word_holder, 52, 48);
+  tk::pack(word_holder, {.side = tk::Side::Left});
+  tk::ElementId notes_holder = tk::add_frame(strip_parts().centre_row);
+  tk::set_size(notes_holder, 52, 48);
+  tk::pack(notes_holder, {.side = tk::Side::Left});
+  tk::ElementId word = add_running_indicator(word_holder, "WINWORD.EXE");
+  tk::ElementId notes = add_running_indicator(notes_holder, "microsoft.notes.exe");
+  EXPECT_FALSE(tk::is_viewable(word));
+
+  ProcessId p = sim::add_process("WinWord.exe");
+  update_running_indicators();
+  EXPECT_TRUE(tk::is_viewable(word));
+  EXPECT_FALSE(tk::is_viewable(notes));
+  tk::Rect dot = tk::element_rect(word), holder = tk::element_rect(word_holder);
+  EXPECT_EQ(dot.width, 3);
+  EXPECT_EQ(dot.y - holder.y + 1, running_dot_centre(48));
+  EXPECT_EQ(running_dot_centre(48), 38);
+  EXPECT_EQ(dot.x - holder.x + 1, 26);
+
+  sim::end_process(p);
+  tk::destroy_element(notes_holder);
+  update_running_indicators();
+  EXPECT_FALSE(tk::is_viewable(word));
+  EXPECT_EQ(strip_parts().running_indicators.count("microsoft.notes.exe"), 0u);
+  EXPECT_EQ(strip_parts().running_indicators.count("winword.exe"), 1u);
+
+  build_strip();  // a rebuild starts without dots
+  EXPECT_TRUE(strip_parts().running_indicators.empty());
+}
+
+class QuickMenu : public Strip {
+ protected:
+  void SetUp() override {
+    Strip::SetUp();
+    tk::show(app().question_window);
+    init_db();
+    begin_session("write", 60);
+  }
+  tk::WindowId open_menu() {
+    hl::click(strip_parts().menu_chip);
+    return quick_menu_window();
+  }
+  // The menu from top to bottom: row texts, greyed ones after "~", separators as "|".
+  std::vector<std::string> rows() {
+    std::vector<std::string> out;
+    tk::WindowId menu = quick_menu_window();
+    if (!menu) return out;
+    for (tk::ElementId e : tk::children(tk::root(menu))) {
+      if (tk::role(e) == tk::Role::Button) out.push_back(tk::text(e));
+      if (tk::role(e) == tk::Role::Frame) out.push_back("|");
+      if (tk::role(e) == tk::Role::Label && !tk::font(e).bold) out.push_back("~" + tk::text(e));
+    }
+    return out;
+  }
+  std::string header() {
+    for (tk::ElementId e : tk::children(tk::root(quick_menu_window())))
+      if (tk::role(e) == tk::Role::Label && tk::font(e).bold) return tk::text(e);
+    return "";
+  }
+  tk::WindowId window_showing(const std::string& text) {
+    for (tk::WindowId w : hl::all_windows())
+      if (tk::is_shown(w) && hl::find_by_text(w, text)) return w;
+    return 0;
+  }
+  void press_row(const std::string& text) {
+    tk::ElementId row = hl::find_by_text(quick_menu_window(), text);
+    ASSERT_NE(row, 0u) << text;
+    hl::click(row);
+  }
+};
+
+TEST_F(QuickMenu, RowsFollowTheSessionTheDoorAndTheSwitches) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"an open door",
+       [] {},
+       {"End Session", "Start something new", "~Admit app  (everything's allowed)", "Quick check (3 left today)", "|",
+        "Extend timer", "Dismiss app", "Options", "|", "Lock the door"}},
+      {"a locked door",
+       [] { session().session_flexible_disabled = true; },
+       {"Extend timer", "Dismiss app", "Options", "|", "~The door to this room is locked"}},
+      {"a locked door that may be unlocked",
+       [] {
+         session().session_flexible_disabled = true;
+         config()["door_can_be_unlocked"] = true;
+       },
+       {"Extend timer", "Dismiss app", "Options", "|", "~The door to this room is locked", "Unlock the door"}},
+      {"every switch off",
+       [] {
+         for (const char* k : {"end_session_enabled", "finished_new_task_enabled", "quick_check_enabled",
+                               "allow_app_enabled"})
+           config()["quick_menu"][k] = false;
+       },
+       {"Extend timer", "Dismiss app", "Options"}},
+      {"nothing to dismiss, checks used up",
+       [] {
+         session().current_session_denylist = session().current_session_featured_apps;
+         app().DAILY_CHECK_BUDGET = 0;
+       },
+       {"End Session", "Start something new", "~Admit app  (everything's allowed)", "~Quick check (0 left today)",
+        "|", "Extend timer", "~Dismiss app  (nothing running)", "Options", "|", "Lock the door"}},
+      {"checks used up, a password and extra checks left",
+       [] {
+         app().DAILY_CHECK_BUDGET = 0;
+         config()["settings_password_hash"] = hash_password("secret");
+       },
+       {"End Session", "Start something new", "~Admit app  (everything's allowed)",
+        "Quick check (enter password for more)", "|", "Extend timer", "Dismiss app", "Options", "|",
+        "Lock the door"}},
+      {"the other units' rows",
+       [] {
+         QuickMenuLinks& l = quick_menu_links();
+         l.collection_has_items = [] { return true; };
+         l.itinerary_blocks_ahead = [] { return true; };
+         l.essentials_to_open = [] { return std::set<std::string>{"notepad.exe"}; };
+         l.allowable_apps = [] { return std::set<std::string>{"chrome.exe"}; };
+         config()["quick_menu"]["end_session_enabled"] = false;
+       },
+       {"This room's collection", "View your itinerary", "|", "Start something new", "Admit app",
+        "Quick check (3 left today)", "|", "Extend timer", "Essentials", "Dismiss app", "Options", "|",
+        "Lock the door"}},
+  };
+  const Json defaults = config();
+  const int budget = app().DAILY_CHECK_BUDGET;
+  const SessionState begun = session();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    config() = defaults;
+    app().DAILY_CHECK_BUDGET = budget;
+    session() = begun;
+    quick_menu_links() = QuickMenuLinks{};
+    c.arrange();
+    ASSERT_TRUE(open_menu());
+    EXPECT_EQ(rows(), c.rows);
+    close_quick_menu();
+  }
+}
+
+TEST_F(QuickMenu, TheHeaderSaysWhatTheRoomIsForAndHowLongIsLeft) {
+  open_menu();
+  EXPECT_EQ(header(), "Room to write for\xC2\xA0" "1h");
+  hl::advance(65000);  // the clock moves on; the header follows every second
+  EXPECT_EQ(header(), "Room to write for\xC2\xA0" "58m and 55s");
+}
+
+TEST_F(QuickMenu, ItSlidesUpFromTheChipInEightStepsAndDownWhenClosed) {
+  tk::WindowId menu = open_menu();
+  auto [cx, cy] = tk::screen_position(strip_parts().menu_chip);
+  auto [w, h] = tk::window_requested_size(menu);
+  const int final_y = cy - h - 8;
+  EXPECT_EQ(tk::geometry(menu).x, std::max(8, cx));
+  EXPECT_EQ(tk::geometry(menu).y, final_y + 36);
+  std::vector<int> ys;
+  for (int i = 0; i < 8; ++i) {
+    hl::advance(16);
+    int before = tk::geometry(menu).y;
+    hl::advance(1);
+    EXPECT_LT(tk::geometry(menu).y, before);
+    ys.push_back(tk::geometry(menu).y);
+  }
+  EXPECT_EQ(ys.back(), final_y);
+  EXPECT_EQ(ys[3], final_y + 18);
+  EXPECT_TRUE(logged_starting("Quick menu shown: visible=") == 1);
+
+  // Pressing the chip again slides it 36 pixels down, then it is gone.
+  hl::click(strip_parts().menu_chip);
+  hl::advance(17 * 7);
+  ASSERT_TRUE(tk::window_exists(menu));
+  EXPECT_EQ(tk::geometry(menu).y, final_y + 32);  // step 7 of 8
+  hl::advance(16);
+  EXPECT_TRUE(tk::window_exists(menu));
+  hl::advance(1);
+  EXPECT_FALSE(quick_menu_window());
+  (void)w;
+}
+
+TEST_F(QuickMenu, ItKeepsEightPixelsFromTheLeftEdgeAndSlidesAwayWhenItLosesTheFocus) {
+  tk::WindowOptions o;
+  o.x = 2, o.y = 900, o.width = 20, o.height = 20;
+  tk::WindowId near_edge = tk::create_window(o);
+  tk::show(near_edge);
+  open_quick_menu(tk::root(near_edge));
+  tk::WindowId menu = quick_menu_window();
+  EXPECT_EQ(tk::geometry(menu).x, 8);
+  hl::advance(200);
+  tk::focus(app().strip_window);
+  hl::advance(17 * 8);
+  EXPECT_FALSE(tk::window_exists(menu));
+}
+
+TEST_F(QuickMenu, RowsCloseTheMenuAndRunTheirAction) {
+  open_menu();
+  press_row("Extend timer");
+  EXPECT_FALSE(quick_menu_window());
+  tk::WindowId extend = window_showing("Extend by how many minutes?");
+  ASSERT_TRUE(extend);
+  hl::press_key(extend, tk::Key::Escape);
+
+  open_menu();
+  press_row("Lock the door");
+  tk::WindowId ask = window_showing("This locks you into your current room. Are you sure?");
+  ASSERT_TRUE(ask);
+  hl::click(hl::find_by_text(ask, "Yes"));
+  EXPECT_TRUE(session().session_flexible_disabled);
+
+  session().session_flexible_disabled = false;
+  app().DAILY_CHECK_BUDGET = 0;
+  config()["settings_password_hash"] = hash_password("secret");
+  open_menu();
+  press_row("Quick check (enter password for more)");
+  tk::WindowId password = window_showing("Quick check password:");
+  ASSERT_TRUE(password);
+  hl::press_key(password, tk::Key::Escape);
+
+  open_menu();
+  press_row("End Session");
+  EXPECT_FALSE(session().active());
+  EXPECT_FALSE(session().room_is_closed);
+  EXPECT_TRUE(windows_taskbar_visible());
+}
+
+TEST_F(QuickMenu, TakingTheStripAwayClosesTheMenuAndThePopup) {
+  open_menu();
+  hl::hover(strip_parts().clock);
+  ASSERT_TRUE(hover_popup_window());
+  end_session("manual_finished");
+  EXPECT_FALSE(quick_menu_window());
+  EXPECT_FALSE(hover_popup_window());
+  EXPECT_TRUE(session().room_is_closed);
+  EXPECT_FALSE(tk::is_shown(app().strip_window));
+}
+
+}  // namespace
+}  // namespace hushden
