@@ -231,6 +231,55 @@ void warn_if_started_by_allowed_app(ProcessId process, const std::string& name) 
   warn_with(process, name, listing);
 }
 
+namespace {
+
+// What is shared by the judgements of one look at the windows.
+struct Judging {
+  ProcessListing listing;
+  bool browsers_blocked = false;
+  ProcessId me = 0;
+  std::unordered_map<ProcessId, Verdict> verdicts;
+  std::optional<std::unordered_map<std::string, ProcessId>> content_by_title;
+
+  Judging() : browsers_blocked(blocked_with(std::string(FILE_BROWSER_PROCESS), std::nullopt, listing)), me(own_pid()) {}
+};
+
+// What minimising one window came to.
+struct Minimised {
+  enum Kind { NOTHING, FILE_BROWSER, FRAME, APP } kind = NOTHING;
+  ProcessId pid = 0;
+  std::string name;  // the blocked app's
+};
+
+// Judges one top-level app window in view and minimises it when its app is
+// blocked. known: the window was in view at the last pass (its process is then
+// taken on trust).
+Minimised judge_window(WindowHandle w, const WindowFacts& facts, bool known, Judging& j) {
+  // A window to be minimised goes through the app-window test once more right
+  // before the request, as a walk over the processes would put it (it may have
+  // gone meanwhile, with its process).
+  if (j.browsers_blocked && is_file_browser_class(facts.window_class))
+    return minimise_window(w) ? Minimised{Minimised::FILE_BROWSER, 0, {}} : Minimised{};
+  if (facts.pid == j.me) return {};
+  if (facts.window_class == FRAME_WINDOW_CLASS) {
+    std::optional<std::string> hosted = hosted_app_name(w, j.listing, j.content_by_title);
+    if (hosted && blocked_with(*hosted, std::nullopt, j.listing) && minimise_window(w))
+      return {Minimised::FRAME, 0, *hosted};
+    return {};
+  }
+  if (is_content_class(facts.window_class)) return {};  // a Store app's content goes with its frame
+
+  auto [entry, first] = j.verdicts.try_emplace(facts.pid);
+  Verdict& verdict = entry->second;
+  // A window new to the pass ties its process to it afresh: the process behind a
+  // known window cannot have changed, since the window lives as long as it.
+  if (first || (!known && !verdict.verified)) verdict = {!known, judge_process(facts.pid, j.listing, !known)};
+  if (!verdict.blocked_name || !minimise_window(w)) return {};
+  return {Minimised::APP, facts.pid, *verdict.blocked_name};
+}
+
+}  // namespace
+
 // One look at every top-level window instead of a walk over every process: only a
 // window that is an app window in view can be minimised, and most windows (hidden
 // or minimised) are told apart by one style read. Only those in view are asked for
@@ -240,17 +289,9 @@ void warn_if_started_by_allowed_app(ProcessId process, const std::string& name) 
 // every process would minimise and log.
 void enforce_blocking(std::optional<int64_t>) {
   EnforcementState& st = state();
-  ProcessListing listing;
-  const bool browsers_blocked = blocked_with(std::string(FILE_BROWSER_PROCESS), std::nullopt, listing);
-  const ProcessId me = own_pid();
+  Judging judging;
   std::unordered_map<WindowHandle, WindowFacts> in_view;
-  std::unordered_map<ProcessId, Verdict> verdicts;
-  std::optional<std::unordered_map<std::string, ProcessId>> content_by_title;
   int browsers_minimised = 0;
-  struct Minimised {
-    ProcessId pid = 0;  // 0 for a Store frame
-    std::string name;
-  };
   std::vector<Minimised> minimised;
   std::unordered_set<ProcessId> logged;
 
@@ -262,43 +303,30 @@ void enforce_blocking(std::optional<int64_t>) {
     if (facts.pid == 0) continue;  // gone since the enumeration
     const WindowFacts& kept = in_view.emplace(w, std::move(facts)).first->second;
 
-    // A window to be minimised goes through the app-window test once more right
-    // before the request, as a walk over the processes would put it (it may have
-    // gone meanwhile, with its process).
-    if (browsers_blocked && is_file_browser_class(kept.window_class)) {
-      if (minimise_window(w)) ++browsers_minimised;
-      continue;
-    }
-    if (kept.pid == me) continue;
-    if (kept.window_class == FRAME_WINDOW_CLASS) {
-      std::optional<std::string> hosted = hosted_app_name(w, listing, content_by_title);
-      if (hosted && blocked_with(*hosted, std::nullopt, listing) && minimise_window(w))
-        minimised.push_back({0, *hosted});
-      continue;
-    }
-    if (is_content_class(kept.window_class)) continue;  // a Store app's content goes with its frame
-
-    auto [entry, first] = verdicts.try_emplace(kept.pid);
-    Verdict& verdict = entry->second;
-    // A window new to the pass ties its process to it afresh: the process behind a
-    // known window cannot have changed, since the window lives as long as it.
-    if (first || (!known && !verdict.verified)) {
-      verdict = {!known, judge_process(kept.pid, listing, !known)};
-    }
-    if (!verdict.blocked_name || !minimise_window(w)) continue;
-    if (logged.insert(kept.pid).second) minimised.push_back({kept.pid, *verdict.blocked_name});
+    Minimised m = judge_window(w, kept, known, judging);
+    if (m.kind == Minimised::FILE_BROWSER) ++browsers_minimised;
+    else if (m.kind == Minimised::FRAME || (m.kind == Minimised::APP && logged.insert(m.pid).second))
+      minimised.push_back(std::move(m));
   }
   st.windows_in_view = std::move(in_view);
 
   for (int i = 0; i < browsers_minimised; ++i) log_info("Minimised: a File Explorer window");
   for (const Minimised& m : minimised) {
-    if (!m.pid) {
+    if (m.kind == Minimised::FRAME) {
       log_info("Minimised: " + m.name + " (in its frame)");
       continue;
     }
     log_info("Minimised: " + m.name);
-    warn_with(m.pid, m.name, listing);
+    warn_with(m.pid, m.name, judging.listing);
   }
+}
+
+bool minimise_if_blocked(WindowHandle window) {
+  if (!top_level_app_window(window)) return false;
+  WindowFacts facts{window_pid(window), window_class(window)};
+  if (facts.pid == 0) return false;
+  Judging judging;
+  return judge_window(window, facts, false, judging).kind != Minimised::NOTHING;
 }
 
 void enforce_frame_windows() {

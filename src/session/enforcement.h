@@ -30,6 +30,9 @@ bool helper_of_allowed_app(ProcessId process);
 
 // One enforcement pass (the session id is not used).
 void enforce_blocking(std::optional<int64_t> session_id = std::nullopt);
+// The pass's judgement of one top-level window, for a window that just came into
+// view: minimised when the pass would minimise it; true when it was. Logs nothing.
+bool minimise_if_blocked(WindowHandle window);
 void enforce_frame_windows();
 void enforce_file_browser_windows();
 void warn_if_started_by_allowed_app(ProcessId process, const std::string& name);

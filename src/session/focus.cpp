@@ -7,6 +7,7 @@
 #include "history/history.h"
 #include "session/prompts.h"
 #include "session/state.h"
+#include "session/window_events.h"
 #include "settings/appconfig.h"
 #include "settings/passwords.h"
 #include "strip/room.h"
@@ -84,6 +85,7 @@ void start_quick_check() {
   if (!s.active() || !s.current_session_id || q.current_check_id) return;
   q.current_check_id = log_check_start(*s.current_session_id);
   q.current_check_ends_at = local_now_us() + int64_t{QUICK_CHECK_MINUTES} * 60 * MICROSECONDS_PER_SECOND;
+  stop_watching_windows();
   unregister_strip_appbar();
   open_the_room_up();
   hide_strip(false);
@@ -103,6 +105,7 @@ void end_quick_check() {
   }
   q.current_check_id.reset();
   q.current_check_ends_at.reset();
+  watch_windows_coming_into_view();
   update_tray_icon_state();
 }
 

@@ -21,6 +21,7 @@
 #include "session/state.h"
 #include "session/tailored.h"
 #include "session/tick.h"
+#include "session/window_events.h"
 #include "settings/timetext.h"
 #include "settings/wording.h"
 #include "strip/look.h"
@@ -173,6 +174,7 @@ void begin_session(const std::string& intention, long long minutes, std::optiona
     if (*s.itinerary_lock_for == intention_key(intention)) s.session_flexible_disabled = true;
     s.itinerary_lock_for.reset();
   }
+  watch_windows_coming_into_view();
 }
 
 void session_tick(std::optional<int64_t> now_us) {
@@ -218,6 +220,7 @@ void end_session(const std::string& reason) {
     reset_focus_tracking();
   });
   attempt("Ending the quick check", [] { end_quick_check(); });
+  stop_watching_windows();
   s.current_session_room_apps.clear();
   std::set<std::string> final_allowlist;
   for (const auto& name : s.current_session_featured_apps)

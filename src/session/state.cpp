@@ -1,5 +1,7 @@
 #include "session/state.h"
 
+#include "session/window_events.h"
+
 namespace hushden {
 
 SessionState& session() {
@@ -13,6 +15,7 @@ DialogueState& dialogue() {
 }
 
 void reset_session_state() {
+  stop_watching_windows();
   session() = SessionState{};
   dialogue() = DialogueState{};
 }

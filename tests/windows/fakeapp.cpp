@@ -15,10 +15,14 @@
 //   claim=NAME          takes the single-instance mutex first (through the program's own
 //                       call); exits with code 3 at once when another process holds it
 // The app ends when its first window is destroyed. FAKEAPP_HANG sent to any of its
-// windows stops it pumping messages for wParam milliseconds.
+// windows stops it pumping messages for wParam milliseconds. FAKEAPP_OPEN posted to
+// it opens a new captioned window (closing the one it opened before) and shows it
+// wParam milliseconds later; FAKEAPP_LAG then answers the microseconds from that
+// ShowWindow to the window being minimised, or -1 while it is not.
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,8 +32,32 @@
 namespace {
 
 constexpr UINT FAKEAPP_HANG = WM_APP + 7;
+constexpr UINT FAKEAPP_OPEN = WM_APP + 8;
+constexpr UINT FAKEAPP_LAG = WM_APP + 9;
+constexpr UINT_PTR SHOW_TIMER = 1;
 HWND first_window = nullptr;
 std::set<HWND> stubborn_windows;
+
+// The window FAKEAPP_OPEN opened last, and when it was shown and minimised.
+HWND opened = nullptr;
+int opened_count = 0;
+int64_t shown_at_us = 0, minimised_at_us = 0;
+
+int64_t now_us() {
+  LARGE_INTEGER f, t;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&t);
+  return t.QuadPart / f.QuadPart * 1000000 + t.QuadPart % f.QuadPart * 1000000 / f.QuadPart;
+}
+
+void show_opened() {
+  if (!opened) return;
+  minimised_at_us = 0;
+  shown_at_us = now_us();
+  ShowWindow(opened, SW_SHOWNORMAL);
+}
+
+void open_window(HWND any, WPARAM delay_ms);
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
@@ -39,6 +67,19 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case FAKEAPP_HANG:
       Sleep(static_cast<DWORD>(wp));
       return 1;
+    case FAKEAPP_OPEN:
+      open_window(hwnd, wp);
+      return 1;
+    case FAKEAPP_LAG:
+      return minimised_at_us ? static_cast<LRESULT>(minimised_at_us - shown_at_us) : -1;
+    case WM_TIMER:
+      if (wp != SHOW_TIMER) break;
+      KillTimer(hwnd, SHOW_TIMER);
+      show_opened();
+      return 0;
+    case WM_SIZE:
+      if (hwnd == opened && wp == SIZE_MINIMIZED && shown_at_us && !minimised_at_us) minimised_at_us = now_us();
+      break;
     case WM_DESTROY:
       if (hwnd == first_window) PostQuitMessage(0);
       return 0;
@@ -63,6 +104,17 @@ std::string narrow_arg(const wchar_t* w) {
   std::string s(n > 0 ? n - 1 : 0, '\0');
   if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
   return s;
+}
+
+void open_window(HWND any, WPARAM delay_ms) {
+  if (opened) DestroyWindow(opened);
+  shown_at_us = minimised_at_us = 0;
+  register_class(L"FakeAppWindow");
+  std::wstring title = L"New " + std::to_wstring(++opened_count);
+  opened = CreateWindowExW(0, L"FakeAppWindow", title.c_str(), WS_OVERLAPPEDWINDOW, 200, 150, 420, 300, nullptr,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (delay_ms) SetTimer(any, SHOW_TIMER, static_cast<UINT>(delay_ms), nullptr);
+  else show_opened();
 }
 
 }  // namespace

@@ -11,6 +11,11 @@ namespace fakeapp {
 
 // Sent to a fake app's window: it stops pumping messages for wParam milliseconds.
 constexpr UINT FAKEAPP_HANG = WM_APP + 7;
+// Posted to a fake app's window: it opens a new window and shows it wParam ms later.
+constexpr UINT FAKEAPP_OPEN = WM_APP + 8;
+// Sent after FAKEAPP_OPEN: microseconds from that ShowWindow to the window being
+// minimised, or -1 while it is not.
+constexpr UINT FAKEAPP_LAG = WM_APP + 9;
 
 inline std::wstring own_folder() {
   wchar_t buf[MAX_PATH * 4];

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "toolkit/toolkit.h"
+#include "winlayer/window_events.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden::sim {
@@ -171,6 +172,8 @@ struct World {
   // version resource texts: by lower-case file path, then by name; answered only
   // while the (real) file exists
   std::map<std::string, std::map<std::string, std::string>> version_texts;
+  // window events: as under Wine, only creation is reported when set
+  bool only_creation_events = false;
 };
 
 // The one simulated Windows of the process.
@@ -212,6 +215,15 @@ struct StoreApp {
   WindowHandle content = 0;
 };
 StoreApp add_store_app(const std::string& name, const std::string& title, bool minimised = false);
+
+// ---- window events -------------------------------------------------------------------
+// A hidden window is shown (and reported so), or a shown one hidden.
+void show_window(WindowHandle window, bool visible = true);
+// Windows reports an event of a top-level window of another process to the program,
+// when it listens: handed over at once, from inside the call that caused it.
+void report_window_event(WindowHandle window, WindowEvent event);
+// Whether the program listens to window events now.
+bool window_events_hooked();
 
 // ---- the registry and version resources ------------------------------------------------
 // Keys are named from their hive: "HKEY_LOCAL_MACHINE\SOFTWARE\..." or "HKLM\...",

@@ -156,6 +156,8 @@ void restore_now(Window& w) {
   w.rect = w.normal_rect;
   lift(w.handle);
   world().foreground = w.handle;
+  report_window_event(w.handle, WindowEvent::RESTORED);
+  report_window_event(w.handle, WindowEvent::FOREGROUND);
   for (auto& [h, other] : world().windows) {
     if (other.detached_from != w.handle) continue;
     other.detached_from = 0;
@@ -258,6 +260,8 @@ WindowHandle add_window(ProcessId pid, const std::string& title, Window options)
     wd.windows[h].parent = 0;
     if (minimised) wd.z_order.push_back(h);
     else wd.z_order.insert(wd.z_order.begin(), h);
+    report_window_event(h, WindowEvent::CREATED);
+    if (wd.windows[h].visible) report_window_event(h, WindowEvent::SHOWN);
   }
   return h;
 }
@@ -318,7 +322,9 @@ void activate(WindowHandle window) {
   if (!w) return;
   if (w->minimised) restore_now(*w);
   lift(window);
+  if (world().foreground == window) return;
   world().foreground = window;
+  report_window_event(window, WindowEvent::FOREGROUND);
 }
 
 StoreApp add_store_app(const std::string& name, const std::string& title, bool minimised) {
@@ -460,8 +466,10 @@ struct Api {
                      world().attached_threads.count({me, thread_of(front)}) > 0;
       if (!allowed) return false;
     }
+    bool changed = world().foreground != h;
     world().foreground = h;
     sim::lift(h);
+    if (changed) sim::report_window_event(h, WindowEvent::FOREGROUND);
     return true;
   }
   static uint32_t current_thread() {

@@ -14,6 +14,7 @@ static World& the_world() {
 World& world() { return the_world(); }
 
 void reset() {
+  stop_window_events();
   the_world() = World{};
   the_world().local_us = local_us_from(2026, 3, 2, 9, 0, 0);
   the_world().steady_ms = 1000000;
