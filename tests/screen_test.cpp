@@ -143,6 +143,15 @@ TEST_F(Screen, ChoiceModeColoursFollowTheKeys) {
   EXPECT_EQ(tk::colour_text(tk::fill_now(q.yes)), "#1a1a1a");
 }
 
+TEST_F(Screen, ChoiceButtonsAreWideEnoughForTheirAnswers) {
+  show_choice_mode("Continue", "Just the essentials of it all");
+  const auto& q = question_screen();
+  tk::update_layout(w);
+  EXPECT_EQ(tk::element_rect(q.yes).width, 140);
+  EXPECT_GE(tk::element_rect(q.no).width, tk::text_width(tk::font(q.no), "Just the essentials of it all"));
+  EXPECT_GE(tk::element_rect(q.no).x, tk::element_rect(q.yes).x + 140 + 10);
+}
+
 TEST_F(Screen, TheCloseChipFollowsTheEndSessionSwitch) {
   config()["quick_menu"]["end_session_enabled"] = false;
   reset_entry_screen();

@@ -1,5 +1,6 @@
 #include "session/screen.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -28,7 +29,7 @@ namespace {
 constexpr int ENTRY_AREA_WIDTH = 420, ENTRY_AREA_HEIGHT = 48, ENTRY_RADIUS = 24;
 constexpr int FIELD_X = 24, FIELD_WIDTH = 338;
 constexpr int ARROW_WIDTH = 52, ARROW_HEIGHT = 36;
-constexpr int CHOICE_WIDTH = 140, CHOICE_HEIGHT = 48;
+constexpr int CHOICE_WIDTH = 140, CHOICE_HEIGHT = 48, CHOICE_TEXT_PAD = 20;
 constexpr int ROW_HEIGHT = 36, LIST_BOTTOM = 8, ROW_TEXT_LIMIT = 40;
 const tk::Font LIST_FONT{"Segoe UI", 15};
 const std::string LIST_HIGHLIGHT = "#1E1E1E";
@@ -397,8 +398,13 @@ void show_choice_mode(const std::string& yes_text, const std::string& no_text, c
   hide_tailored_panel();
   update_entry_hint_visibility();
   hide_list();
-  tk::set_text(e.yes, yes_text);
-  tk::set_text(e.no, no_text);
+  // A longer answer ("Something new", "Just the essentials") widens its button rather
+  // than running over its edges.
+  for (auto [button, text] : {std::pair{e.yes, &yes_text}, std::pair{e.no, &no_text}}) {
+    tk::set_text(button, *text);
+    tk::set_size(button, std::max(CHOICE_WIDTH, tk::text_width(tk::font(button), *text) + 2 * CHOICE_TEXT_PAD),
+                 CHOICE_HEIGHT);
+  }
   tk::set_visible(e.no, true);
   if (default_answer == "no")
     screen().choice.select_right();
