@@ -23,6 +23,8 @@ wintool wait-window "Inbox - Chrome" 20000 >/dev/null || fail "the browser did n
 
 ROOM_HOME=$(windows_path "$data") $WINE "$PACKAGED" >"$E2E_TMP/run.log" 2>&1 &
 app=$!
+# A failed check leaves nothing running for the scripts after this one.
+trap 'kill $app $word $chrome 2>/dev/null; rm -rf "$E2E_TMP"' EXIT
 wintool wait-window Hushden 20000 >/dev/null || fail "the question window did not show"
 sleep 1
 import -window root "$SHOTS/opening.png"
@@ -61,7 +63,7 @@ sleep 0.5
 xdotool type --delay 40 "1m"
 xdotool key Return
 wait_for "a second session continues the first" 10 [ "$(sql 'SELECT continued_from FROM sessions WHERE id = 2')" = 1 ]
-check "the desk was left alone" log_has "$data" "Carried on from the last room; the desk is left as it is."
+wait_for "the desk was left alone" 5 log_has "$data" "Carried on from the last room; the desk is left as it is."
 check "the question window is hidden again" [ "$(wintool state Hushden)" = hidden ]
 
 wintool wait-window Hushden 75000 >/dev/null || fail "the question came back after the second session"
