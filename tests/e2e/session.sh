@@ -38,7 +38,7 @@ check "the strip is shown" [ "$(wintool state 'Hushden strip')" = shown ]
 check "the backdrop is shown" [ "$(wintool state 'Hushden backdrop')" = shown ]
 wintool wait-state "Report - Word" minimised 5000 >/dev/null || fail "clearing the desk put the word processor away"
 wintool wait-state "Inbox - Chrome" minimised 5000 >/dev/null || fail "clearing the desk put the browser away"
-check "the desk was cleared" log_has "$data" "Cleared the desk: "
+wait_for "the desk was cleared" 5 log_has "$data" "Cleared the desk: "
 sleep 0.5
 import -window root "$SHOTS/room.png"
 
@@ -46,7 +46,7 @@ wintool restore "Inbox - Chrome"
 wintool wait-state "Inbox - Chrome" shown 3000 >/dev/null || fail "the browser came back"
 took=$(wintool wait-state "Inbox - Chrome" minimised 3000) || fail "the browser was put away again"
 echo "ok: the browser was put away again after ${took} ms"
-check "and logged" log_has "$data" "Minimised: chrome.exe"
+wait_for "and logged" 5 log_has "$data" "Minimised: chrome.exe"
 wintool restore "Report - Word"
 wintool wait-state "Report - Word" shown 3000 >/dev/null || fail "the word processor came back"
 sleep 2.5
