@@ -33,7 +33,7 @@ xdotool type --delay 40 "write for 1m"
 xdotool key Return
 wait_for "the session is written down" 10 [ "$(sql 'SELECT intention, planned_duration_minutes FROM sessions')" = "write|1" ]
 wait_for "the Windows taskbar is hidden" 5 [ "$(wintool taskbar-visible)" = 0 ]
-check "the question window is hidden" [ "$(wintool state Hushden)" = hidden ]
+wait_for "the question window is hidden" 5 [ "$(wintool state Hushden)" = hidden ]
 check "the strip is shown" [ "$(wintool state 'Hushden strip')" = shown ]
 check "the backdrop is shown" [ "$(wintool state 'Hushden backdrop')" = shown ]
 wintool wait-state "Report - Word" minimised 5000 >/dev/null || fail "clearing the desk put the word processor away"
