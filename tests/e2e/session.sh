@@ -24,7 +24,7 @@ wintool wait-window "Inbox - Chrome" 20000 >/dev/null || fail "the browser did n
 ROOM_HOME=$(windows_path "$data") $WINE "$PACKAGED" >"$E2E_TMP/run.log" 2>&1 &
 app=$!
 # A failed check leaves nothing running for the scripts after this one.
-trap 'kill $app $word $chrome 2>/dev/null; rm -rf "$E2E_TMP"' EXIT
+trap 'kill $app $word $chrome 2>/dev/null || true; rm -rf "$E2E_TMP"' EXIT
 wintool wait-window Hushden 20000 >/dev/null || fail "the question window did not show"
 sleep 1
 import -window root "$SHOTS/opening.png"
