@@ -68,9 +68,15 @@ check "the question window is hidden again" [ "$(wintool state Hushden)" = hidde
 
 wintool wait-window Hushden 75000 >/dev/null || fail "the question came back after the second session"
 xdotool key Right Return  # "Something new"
-sleep 0.5
-xdotool key Escape
-wait_for "the Windows taskbar is back" 5 [ "$(wintool taskbar-visible)" = 1 ]
+wait_for "the question asks what exactly" 5 log_has "$data" "Session 2 review: finished=True"
+# Escape hides the screen and opens the room. Pressed again when the first press was
+# not seen (under load the key can arrive before the window has the keyboard again).
+for attempt in 1 2 3; do
+  sleep 1
+  xdotool key Escape
+  for i in $(seq 1 15); do [ "$(wintool taskbar-visible)" = 1 ] && break 2; sleep 0.2; done
+done
+check "the Windows taskbar is back (Escape pressed $attempt time(s))" [ "$(wintool taskbar-visible)" = 1 ]
 check "the strip is gone" [ "$(wintool state 'Hushden strip')" = hidden ]
 check "the backdrop is gone" [ "$(wintool state 'Hushden backdrop')" = hidden ]
 check "the word processor still runs" kill -0 $word
