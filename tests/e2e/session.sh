@@ -6,6 +6,7 @@
 # new" then Escape opens the room up again with both apps still running.
 source "$ROOT/tests/e2e/lib/e2e.sh"
 data=$(new_data_folder session)
+E2E_DATA=$data
 db="$data/room.db"
 sql() { sqlite3 "$db" "$1" 2>/dev/null; }
 wait_for() { # description seconds command...
@@ -29,6 +30,7 @@ wintool wait-window Hushden 20000 >/dev/null || fail "the question window did no
 sleep 1
 import -window root "$SHOTS/opening.png"
 
+bring_to_front Hushden
 xdotool type --delay 40 "write for 1m"
 xdotool key Return
 wait_for "the session is written down" 10 [ "$(sql 'SELECT intention, planned_duration_minutes FROM sessions')" = "write|1" ]
@@ -58,8 +60,10 @@ check "the room stays closed behind the question" [ "$(wintool taskbar-visible)"
 sleep 0.5
 import -window root "$SHOTS/end-question.png"
 
+bring_to_front Hushden
 xdotool key Return  # "Continue" is selected
 sleep 0.5
+bring_to_front Hushden
 xdotool type --delay 40 "1m"
 xdotool key Return
 wait_for "a second session continues the first" 10 [ "$(sql 'SELECT continued_from FROM sessions WHERE id = 2')" = 1 ]
@@ -67,12 +71,14 @@ wait_for "the desk was left alone" 5 log_has "$data" "Carried on from the last r
 check "the question window is hidden again" [ "$(wintool state Hushden)" = hidden ]
 
 wintool wait-window Hushden 75000 >/dev/null || fail "the question came back after the second session"
+bring_to_front Hushden
 xdotool key Right Return  # "Something new"
 wait_for "the question asks what exactly" 5 log_has "$data" "Session 2 review: finished=True"
 # Escape hides the screen and opens the room. Pressed again when the first press was
 # not seen (under load the key can arrive before the window has the keyboard again).
 for attempt in 1 2 3; do
   sleep 1
+  bring_to_front Hushden
   xdotool key Escape
   for i in $(seq 1 15); do [ "$(wintool taskbar-visible)" = 1 ] && break 2; sleep 0.2; done
 done

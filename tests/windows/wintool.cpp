@@ -10,6 +10,8 @@
 //                                        taskbar button would
 //   wintool wait-state TITLE STATE MS   waits until the window is in STATE; prints the
 //                                        milliseconds it took, exit 1 on time-out
+//   wintool wait-foreground TITLE MS    waits until the window titled TITLE is in front
+//                                        (has the keyboard); exit 1 on time-out
 #include <windows.h>
 
 #include <cstdio>
@@ -108,6 +110,19 @@ int main(int argc, char** argv) {
         std::printf("%lu\n", GetTickCount() - start);
         return 0;
       }
+      if (GetTickCount() - start > limit) return 1;
+      Sleep(20);
+    }
+  }
+  if (cmd == "wait-foreground" && argc >= 4) {
+    DWORD limit = static_cast<DWORD>(std::atoi(argv[3]));
+    DWORD start = GetTickCount();
+    std::wstring title = wide(argv[2]);
+    for (;;) {
+      wchar_t buf[512] = L"";
+      HWND fg = GetForegroundWindow();
+      if (fg) GetWindowTextW(fg, buf, 512);
+      if (title == buf) return 0;
       if (GetTickCount() - start > limit) return 1;
       Sleep(20);
     }

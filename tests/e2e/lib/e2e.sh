@@ -7,7 +7,15 @@ mkdir -p "$SHOTS"
 WINTOOL="$BUILD/win/bin/wintool.exe"
 PACKAGED="$BUILD/win/Hushden/Hushden.exe"
 
-fail() { echo "FAIL: $*"; exit 1; }
+# A failing check shows the end of the program's log when the script named its data
+# folder in E2E_DATA, so that a failure on another machine can be read from the output.
+fail() {
+  echo "FAIL: $*"
+  if [ -n "${E2E_DATA:-}" ] && [ -f "$E2E_DATA/room.log" ]; then
+    echo "-- the end of room.log:"; tail -n 12 "$E2E_DATA/room.log" | tr -d '\r'
+  fi
+  exit 1
+}
 check() { # description command...
   local what=$1; shift
   if "$@"; then echo "ok: $what"; else fail "$what"; fi
@@ -32,4 +40,15 @@ wait_exit() { # pid seconds
     sleep 0.1
   done
   kill "$1" 2>/dev/null || true
+}
+# Makes sure the window titled $1 has the keyboard before keys are typed into it: waits
+# for it to come to the front, and clicks its top-left corner if it does not, as a
+# person would when a window shows but the keys go elsewhere.
+bring_to_front() { # title
+  wintool wait-foreground "$1" 3000 && return 0
+  local rect; rect=$(wintool wait-window "$1" 1000) || return 1
+  set -- $rect
+  echo "note: the window was not in front; clicking it"
+  xdotool mousemove $(($2 + 8)) $(($3 + 8)) click 1
+  sleep 0.3
 }
