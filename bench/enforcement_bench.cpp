@@ -3,6 +3,7 @@
 // the Windows calls it makes (calls/pass, calls/window), beside the same pass
 // written as a walk over every process.
 #include <benchmark/benchmark.h>
+#include "../tests/support/session_setup.h"
 
 #include "app/log.h"
 #include "app/startup.h"
@@ -23,13 +24,8 @@ constexpr int PROCESSES = 300;
 std::vector<WindowHandle> fill_desktop() {
   sim::reset();
   setup_log("/dev/null");
-  reset_session_state();
-  reset_enforcement_state();
   config() = DEFAULT_CONFIG();
-  take_working_values(config());
-  SessionState& s = session();
-  s.session_state = "active";
-  s.current_session_allowlist = app().BASE_ALLOWLIST;
+  SessionState& s = testing::running_session_allowing({});
   std::vector<WindowHandle> blocked_windows;
   for (int p = 0; p < PROCESSES; ++p) {
     std::string name = "app" + std::to_string(p) + ".exe";

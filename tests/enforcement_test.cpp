@@ -11,6 +11,7 @@
 #include "session/state.h"
 #include "settings/appconfig.h"
 #include "support/fixture.h"
+#include "support/session_setup.h"
 #include "winlayer/sim/sim.h"
 
 namespace hushden {
@@ -22,18 +23,9 @@ class Enforcement : public testing::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    reset_session_state();
-    reset_enforcement_state();
     reset_focus_state();
-    take_working_values(config());
     // A session for "write": the essentials and winword.exe.
-    SessionState& s = session();
-    s.session_state = "active";
-    s.current_session_id = 1;
-    s.room_is_closed = true;
-    s.current_session_block_mode = "whitelist";
-    s.current_session_allowlist = app().BASE_ALLOWLIST;
-    s.current_session_allowlist.insert("winword.exe");
+    testing::running_session_allowing({"winword.exe"});
   }
 
   static bool minimised(WindowHandle w) { return sim::find_window(w)->minimised; }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "../../tests/support/session_setup.h"
 #include "../../tests/windows/fakeapp_launch.h"
 #include "timing.h"
 #include "app/log.h"
@@ -95,14 +96,7 @@ int main(int argc, char** argv) {
 
   setup_log("NUL");
   config() = DEFAULT_CONFIG();
-  take_working_values(config());
-  SessionState& s = session();
-  s.session_state = "active";
-  s.current_session_id = 1;
-  s.room_is_closed = true;
-  s.current_session_block_mode = "whitelist";
-  s.current_session_allowlist = app().BASE_ALLOWLIST;
-  s.current_session_allowlist.insert("winword.exe");
+  testing::running_session_allowing({"winword.exe"});
 
   // The monitor's pass, once a second on the UI loop as in a session.
   std::function<void()> tick = [&] {

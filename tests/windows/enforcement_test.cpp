@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "common/files.h"
 #include "fakeapp_launch.h"
+#include "../support/session_setup.h"
 #include "session/enforcement.h"
 #include "session/state.h"
 #include "settings/appconfig.h"
@@ -34,16 +35,8 @@ bool still_running(const App& app) { return WaitForSingleObject(app.process(), 0
 class RealEnforcement : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_session_state();
-    reset_enforcement_state();
     config() = DEFAULT_CONFIG();
-    take_working_values(config());
-    SessionState& s = session();
-    s.session_state = "active";
-    s.room_is_closed = true;
-    s.current_session_block_mode = "whitelist";
-    s.current_session_allowlist = app().BASE_ALLOWLIST;
-    s.current_session_allowlist.insert("winword.exe");
+    testing::running_session_allowing({"winword.exe"});
     log_path_ = path_text(std::filesystem::temp_directory_path() /
                           ("hushden-enforcement-" + std::to_string(GetCurrentProcessId()) + ".log"));
     std::filesystem::remove(to_path(log_path_));
