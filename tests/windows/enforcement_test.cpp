@@ -112,7 +112,7 @@ TEST_F(RealEnforcement, TheQuickAppWindowTestAgreesWithTheFullOneOnRealWindows) 
                             L"appwindow=Owned app", L"zero=Zero", L"hidden=Hidden", L"minimised=Parked"});
   ASSERT_TRUE(word.started());
   for (const wchar_t* title : {L"Doc", L"Splash", L"Find", L"Palette", L"Owned app", L"Zero", L"Hidden", L"Parked"}) {
-    SCOPED_TRACE(testing::PrintToString(std::wstring(title)));
+    SCOPED_TRACE(::testing::PrintToString(std::wstring(title)));
     HWND hwnd = word.window(title);
     ASSERT_NE(hwnd, nullptr);
     EXPECT_EQ(top_level_app_window(as_handle(hwnd)), looks_like_an_app_window(as_handle(hwnd)));
