@@ -1,7 +1,10 @@
 // The history database at the size of years of use: 20,000 sessions and 2,000,000
 // focus intervals, generated once into a temporary folder and reused by later runs.
 //
-//   autocompletion   sessions_by_wording + autocomplete_matches for "wr"   (target < 20 ms)
+//   autocompletion   sessions_by_wording + autocomplete_matches for "wr": what asking
+//                    the question costs, once (the wordings are grouped then)
+//   keystroke        autocomplete_matches over the wordings grouped then, one typed
+//                    character of "write a report"                     (target < 20 ms)
 //   time_by_app      sums and longest                                     (target < 500 ms)
 //   forgetting       delete_sessions_for_intention of 500 sessions         (target < 200 ms)
 #include <benchmark/benchmark.h>
@@ -144,6 +147,23 @@ void BM_Autocompletion(benchmark::State& state) {
   state.SetLabel(std::to_string(autocomplete_matches("wr").size()) + " offered");
 }
 BENCHMARK(BM_Autocompletion)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", fastest);
+
+// What one keystroke costs once the question has grouped the wordings: each
+// iteration is the next character of "write a report" typed (and then again).
+void BM_AutocompletionKeystroke(benchmark::State& state) {
+  prepare();
+  const std::vector<WordingGroup> grouped = sessions_by_wording();
+  const std::string typing = "write a report";
+  size_t typed = 0;
+  for (auto _ : state) {
+    typed = typed % typing.size() + 1;
+    benchmark::DoNotOptimize(autocomplete_matches(typing.substr(0, typed), grouped));
+  }
+}
+BENCHMARK(BM_AutocompletionKeystroke)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
 
 void BM_SessionsByWording(benchmark::State& state) {
   prepare();

@@ -24,6 +24,9 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/hushden.rc PROPERTIES OBJECT_DEP
 
 add_executable(Hushden WIN32 ${CMAKE_SOURCE_DIR}/src/app/main.cpp ${CMAKE_BINARY_DIR}/hushden.rc)
 target_link_libraries(Hushden PRIVATE hushden_real)
+# Sections aligned to the page in the file (as in memory) let the loader map the
+# executable instead of reading it whole into private memory.
+target_link_options(Hushden PRIVATE -Wl,--file-alignment=0x1000 -Wl,--section-alignment=0x1000)
 add_dependencies(Hushden door_icons)
 
 set(PACKAGE_DIR ${CMAKE_BINARY_DIR}/Hushden)

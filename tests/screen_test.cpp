@@ -108,6 +108,22 @@ TEST_F(Screen, TheListSuggestsEarlierIntentionsAndWrapsWithTheArrows) {
   EXPECT_EQ(current_question(), "For how much time?");
 }
 
+// The wordings are grouped once per question: the next question offers the session
+// that ended in between.
+TEST_F(Screen, TheNextQuestionOffersTheSessionJustEnded) {
+  earlier_session("write report");
+  reset_entry_screen();
+  type("wr");
+  EXPECT_EQ(list_rows(), std::vector<std::string>{"write report"});
+  tk::set_text(question_screen().entry, "write letters for 25m");
+  key(tk::Key::Return);
+  ASSERT_TRUE(session().active());
+  end_session("manual_release");
+  raise_question_window();  // as the door's click asks the question again
+  type("wr");
+  EXPECT_EQ(list_rows(), (std::vector<std::string>{"write letters", "write report"}));
+}
+
 TEST_F(Screen, EscapeClosesTheListFirstThenTheScreen) {
   earlier_session("write report");
   reset_entry_screen();

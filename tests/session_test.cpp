@@ -122,6 +122,18 @@ TEST_F(Sessions, AnIntentionWithoutDurationAsksForOne) {
   EXPECT_EQ(session().current_session_intention, "Write the report");
 }
 
+// At start-up the strip and the backdrop are made after the question window shows; a
+// session answered before then makes them itself.
+TEST_F(Sessions, ASessionBegunBeforeTheStripIsMadeMakesIt) {
+  tk::destroy(app().strip_window);
+  tk::destroy(app().backdrop_window);
+  app().strip_window = app().backdrop_window = 0;
+  answer("write for 1h");
+  ASSERT_TRUE(session().active());
+  EXPECT_TRUE(shown(app().strip_window));
+  EXPECT_TRUE(shown(app().backdrop_window));
+}
+
 TEST_F(Sessions, BeginningClosesTheRoomAndChoosesTheApps) {
   answer("write for 1h");
   const SessionState& s = session();

@@ -606,7 +606,8 @@ TEST_F(QuickMenu, ItKeepsEightPixelsFromTheLeftEdgeAndSlidesAwayWhenItLosesTheFo
   hl::advance(200);
   tk::focus(app().strip_window);
   hl::advance(17 * 8);
-  EXPECT_FALSE(tk::window_exists(menu));
+  EXPECT_FALSE(quick_menu_window());
+  EXPECT_FALSE(tk::is_shown(menu));
 }
 
 TEST_F(QuickMenu, RowsCloseTheMenuAndRunTheirAction) {

@@ -51,8 +51,7 @@ std::string capitalised(bool b) { return b ? "True" : "False"; }
 
 }  // namespace
 
-// The question window, the strip and the backdrop, all withdrawn.
-void build_program_windows() {
+void build_question_window() {
   AppState& a = state();
   tk::WindowOptions question;
   question.title = "Hushden";
@@ -62,7 +61,11 @@ void build_program_windows() {
   a.question_window = tk::create_window(question);
   build_question_screen(a.question_window);
   tk::set_failure_hook(log_uncaught_error);
+}
 
+void ensure_session_windows() {
+  AppState& a = state();
+  if (tk::window_exists(a.strip_window)) return;
   tk::WindowOptions strip;
   strip.title = "Hushden strip";
   strip.background = SECONDARY_BG;
@@ -78,6 +81,11 @@ void build_program_windows() {
   a.backdrop_window = tk::create_window(backdrop);
   tk::on_press(tk::root(a.backdrop_window), [](const tk::PointerEvent&) { backdrop_clicked(); });
   place_session_windows();
+}
+
+void build_program_windows() {
+  build_question_window();
+  ensure_session_windows();
 }
 
 namespace {
@@ -125,8 +133,8 @@ int start_and_run(const std::vector<std::string>& args) {
   // 14. A taskbar left hidden by an earlier run is shown again, and at exit.
   set_windows_taskbar_visible(true);
   register_exit_duty("Showing the Windows taskbar", [] { set_windows_taskbar_visible(true); });
-  // 15.-17. The question window, the strip and the backdrop.
-  build_program_windows();
+  // 15. The question window; the strip and the backdrop (16., 17.) once it shows.
+  build_question_window();
   // 18. The history database once the loop runs, then the heartbeat.
   tk::after(1, [] { attempt("Preparing the history database", init_db); });
   install_monitor_tick_steps();
@@ -141,6 +149,10 @@ int start_and_run(const std::vector<std::string>& args) {
     tk::raise(a.question_window);
     tk::focus(a.question_window);
   }
+  // The session's windows are made after the question window's first paint (a timer
+  // comes after the paint), rather than delaying its showing; a session begun even
+  // sooner makes them itself.
+  tk::after(0, ensure_session_windows);
   // 22. The loop runs until the question window is destroyed.
   tk::run_loop(a.question_window);
   return 0;

@@ -44,6 +44,10 @@ void take_working_values(const Json& cfg);
 
 // The question window (with its screen), the strip and the backdrop, all withdrawn.
 void build_program_windows();
+// The question window with its screen, withdrawn.
+void build_question_window();
+// The strip and the backdrop, withdrawn and placed, unless they exist already.
+void ensure_session_windows();
 
 // Runs the whole program and answers its exit code. The exit duties have run when
 // it returns.

@@ -26,4 +26,43 @@ std::string quoted_list(const std::vector<std::string>& items) {
   return out + "]";
 }
 
+std::vector<std::string> command_line_arguments(const std::string& line) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  size_t at = 0;
+  // The program's name: quoted as a whole, or up to the first blank; never escaped.
+  if (at < line.size() && line[at] == '"') {
+    size_t end = line.find('"', at + 1);
+    at = end == std::string::npos ? line.size() : end + 1;
+  }
+  while (at < line.size() && !blank(line[at])) ++at;
+
+  std::vector<std::string> args;
+  for (;;) {
+    while (at < line.size() && blank(line[at])) ++at;
+    if (at >= line.size()) return args;
+    std::string arg;
+    bool quoted_part = false;
+    while (at < line.size() && (quoted_part || !blank(line[at]))) {
+      size_t slashes = 0;
+      while (at < line.size() && line[at] == '\\') ++slashes, ++at;
+      if (at < line.size() && line[at] == '"') {
+        arg.append(slashes / 2, '\\');
+        if (slashes % 2) {
+          arg += '"';
+        } else if (quoted_part && at + 1 < line.size() && line[at + 1] == '"') {
+          arg += '"';
+          ++at;
+        } else {
+          quoted_part = !quoted_part;
+        }
+        ++at;
+      } else {
+        arg.append(slashes, '\\');
+        if (slashes == 0) arg += line[at++];
+      }
+    }
+    args.push_back(std::move(arg));
+  }
+}
+
 }  // namespace hushden

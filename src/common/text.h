@@ -12,4 +12,10 @@ std::string quoted(const std::string& s);
 // A bracketed list of quoted texts separated by ", ": ['a', 'b'].
 std::string quoted_list(const std::vector<std::string>& items);
 
+// The arguments of a Windows command line after the program's name, split as the C
+// runtime splits them: blanks separate, double quotes group, 2n backslashes before a
+// quote are n backslashes (the quote groups), 2n+1 are n and a literal quote, and a
+// doubled quote inside quotes is a literal quote.
+std::vector<std::string> command_line_arguments(const std::string& line);
+
 }  // namespace hushden

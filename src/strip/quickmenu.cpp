@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "app/log.h"
@@ -11,7 +12,6 @@
 #include "session/prompts.h"
 #include "session/state.h"
 #include "settings/appconfig.h"
-#include "settings/passwords.h"
 #include "settings/timetext.h"
 #include "settings/wording.h"
 #include "strip/look.h"
@@ -26,7 +26,10 @@ constexpr int HEADER_REFRESH_MS = 1000;
 constexpr const char* NO_BREAK_SPACE = "\xC2\xA0";
 
 struct MenuState {
-  tk::WindowId menu = 0;
+  tk::WindowId menu = 0;  // the open menu's window
+  // The menu's window, kept hidden between openings: making a window costs more than
+  // all that is drawn in it.
+  tk::WindowId kept = 0;
   tk::ElementId header = 0;
   tk::TimerId pending_header = 0;
   tk::TimerId pending_slide = 0;
@@ -116,19 +119,10 @@ std::vector<Row> collect_rows() {
                     "everything's allowed"});
     switched_row_shown = true;
   }
-  if (menu_switch("quick_check_enabled") && !locked) {
+  if (std::optional<QuickCheckRow> check = quick_check_row()) {
     switched_row_shown = true;
-    if (int remaining = checks_remaining_today(); remaining > 0) {
-      rows.push_back({"out", "Quick check (" + std::to_string(remaining) + " left today)", [] { start_quick_check(); }});
-    } else if (password_is_set("quick_check") && extra_checks_remaining_today() > 0) {
-      rows.push_back({"out", "Quick check (enter password for more)", [] {
-                        prompt_for_password(
-                            "Quick check password:", [](const std::string&) { start_quick_check(); }, nullptr,
-                            "quick_check");
-                      }});
-    } else {
-      rows.push_back({"out", "Quick check (0 left today)", nullptr, false});
-    }
+    rows.push_back({"out", check->text, check->enabled ? std::function<void()>(choose_quick_check_row) : nullptr,
+                    check->enabled});
   }
   if (locked) {
     rows.push_back({"lock", "The door to this room is locked", nullptr, false});
@@ -229,16 +223,31 @@ tk::ElementId create_quick_menu_row(tk::ElementId parent, const std::string& tex
   return button;
 }
 
-void open_quick_menu(tk::ElementId anchor) {
-  close_quick_menu();
+// The hidden window the menu opens in, emptied.
+tk::WindowId menu_window() {
   MenuState& m = menu_state();
+  if (tk::window_exists(m.kept)) {
+    tk::destroy_children(tk::root(m.kept));
+    return m.kept;
+  }
   tk::WindowOptions o;
   o.title = "Hushden menu";
   o.background = SECONDARY_BG;
   o.topmost = true;
   o.fit_content = true;
   o.taskbar_button = false;
-  m.menu = tk::create_window(o);
+  m.kept = tk::create_window(o);
+  round_prompt_corners(m.kept);
+  tk::on_window_focus(m.kept, [menu = m.kept](bool focused) {
+    if (!focused && menu_state().menu == menu) animate_quick_menu_close();
+  });
+  return m.kept;
+}
+
+void open_quick_menu(tk::ElementId anchor) {
+  close_quick_menu();
+  MenuState& m = menu_state();
+  m.menu = menu_window();
   tk::ElementId root = tk::root(m.menu);
 
   const SessionState& s = session();
@@ -274,11 +283,7 @@ void open_quick_menu(tk::ElementId anchor) {
   int x = std::max(QUICK_MENU_SCREEN_MARGIN, ax);
   int y = ay - height - QUICK_MENU_SCREEN_MARGIN;
   tk::move(m.menu, x, y + QUICK_MENU_SLIDE_DISTANCE);
-  round_prompt_corners(m.menu);
   give_window_the_foreground(m.menu);
-  tk::on_window_focus(m.menu, [menu = m.menu](bool focused) {
-    if (!focused && menu_state().menu == menu) animate_quick_menu_close();
-  });
   animate_quick_menu_slide(x, y + QUICK_MENU_SLIDE_DISTANCE, y);
 }
 
@@ -294,8 +299,9 @@ void close_quick_menu() {
   if (m.pending_header) tk::cancel(m.pending_header);
   cancel_slide();
   tk::WindowId menu = m.menu;
-  m = MenuState{};
-  if (menu && tk::window_exists(menu)) tk::destroy(menu);
+  m = MenuState{.kept = m.kept};
+  // Hidden, not emptied: a row's press closes the menu from inside its own handler.
+  if (menu && tk::window_exists(menu)) tk::withdraw(menu);
 }
 
 void animate_quick_menu_close() {
@@ -309,6 +315,8 @@ tk::WindowId quick_menu_window() { return tk::window_exists(menu_state().menu) ?
 
 void reset_quick_menu() {
   close_quick_menu();
+  if (tk::window_exists(menu_state().kept)) tk::destroy(menu_state().kept);
+  menu_state() = MenuState{};
   quick_menu_links() = QuickMenuLinks{};
 }
 

@@ -50,14 +50,14 @@ tk::ElementId create_quick_menu_row(tk::ElementId parent, const std::string& tex
 
 void open_quick_menu(tk::ElementId anchor);
 void toggle_quick_menu(tk::ElementId anchor);
-// Destroys the menu at once.
+// Hides the menu at once.
 void close_quick_menu();
 // Slides the menu down and closes it.
 void animate_quick_menu_close();
 // The open menu's window (0 when closed).
 tk::WindowId quick_menu_window();
 
-// Closes the menu and forgets the links (tests).
+// Closes the menu, destroys its window and forgets the links (tests).
 void reset_quick_menu();
 
 }  // namespace hushden

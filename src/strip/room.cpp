@@ -77,6 +77,7 @@ StripParts& strip_parts() {
 }
 
 void show_strip() {
+  ensure_session_windows();
   build_strip();
   show_backdrop();
   show_and_raise_strip();

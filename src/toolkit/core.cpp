@@ -620,6 +620,7 @@ void move_resize(WindowId w, int x, int y, int width, int height) {
 void move(WindowId w, int x, int y) {
   if (auto* ws = core::find(w)) {
     core::ensure_layout(*ws);
+    if (ws->options.x == x && ws->options.y == y) return;
     ws->options.x = x;
     ws->options.y = y;
     backend::apply_geometry(*ws);

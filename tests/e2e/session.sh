@@ -2,16 +2,19 @@
 # "write for 1m" into the question window; the room closes (the Windows taskbar hidden,
 # the strip and backdrop shown, both apps put away); the browser restored by hand goes
 # away again within about a second, the word processor stays; at the end the question
-# comes back, "Continue" with "1m" carries on without clearing the desk, and "Something
-# new" then Escape opens the room up again with both apps still running.
+# comes back, "Continue" with "5m" carries on without clearing the desk, and "End
+# Session" chosen with the pointer in the quick menu opens the room up again with both
+# apps still running.
 source "$ROOT/tests/e2e/lib/e2e.sh"
 data=$(new_data_folder session)
 E2E_DATA=$data
 db="$data/room.db"
 sql() { sqlite3 "$db" "$1" 2>/dev/null; }
-wait_for() { # description seconds command...
-  local what=$1 limit=$2 i; shift 2
-  for i in $(seq 1 $((limit * 5))); do "$@" && { echo "ok: $what"; return 0; }; sleep 0.2; done
+# The condition is a command line evaluated on every try (in single quotes, so that
+# what it reads is read again each time).
+wait_for() { # description seconds condition
+  local what=$1 limit=$2 i
+  for i in $(seq 1 $((limit * 5))); do eval "$3" && { echo "ok: $what"; return 0; }; sleep 0.2; done
   fail "$what"
 }
 
@@ -33,14 +36,15 @@ import -window root "$SHOTS/opening.png"
 bring_to_front Hushden
 xdotool type --delay 40 "write for 1m"
 xdotool key Return
-wait_for "the session is written down" 10 [ "$(sql 'SELECT intention, planned_duration_minutes FROM sessions')" = "write|1" ]
-wait_for "the Windows taskbar is hidden" 5 [ "$(wintool taskbar-visible)" = 0 ]
-wait_for "the question window is hidden" 5 [ "$(wintool state Hushden)" = hidden ]
+wait_for "the session is written down" 10 \
+  '[ "$(sql "SELECT intention, planned_duration_minutes FROM sessions")" = "write|1" ]'
+wait_for "the Windows taskbar is hidden" 5 '[ "$(wintool taskbar-visible)" = 0 ]'
+wait_for "the question window is hidden" 5 '[ "$(wintool state Hushden)" = hidden ]'
 check "the strip is shown" [ "$(wintool state 'Hushden strip')" = shown ]
 check "the backdrop is shown" [ "$(wintool state 'Hushden backdrop')" = shown ]
 wintool wait-state "Report - Word" minimised 5000 >/dev/null || fail "clearing the desk put the word processor away"
 wintool wait-state "Inbox - Chrome" minimised 5000 >/dev/null || fail "clearing the desk put the browser away"
-wait_for "the desk was cleared" 5 log_has "$data" "Cleared the desk: "
+wait_for "the desk was cleared" 5 'log_has "$data" "Cleared the desk: "'
 sleep 0.5
 import -window root "$SHOTS/room.png"
 
@@ -48,7 +52,7 @@ wintool restore "Inbox - Chrome"
 wintool wait-state "Inbox - Chrome" shown 3000 >/dev/null || fail "the browser came back"
 took=$(wintool wait-state "Inbox - Chrome" minimised 3000) || fail "the browser was put away again"
 echo "ok: the browser was put away again after ${took} ms"
-wait_for "and logged" 5 log_has "$data" "Minimised: chrome.exe"
+wait_for "and logged" 5 'log_has "$data" "Minimised: chrome.exe"'
 wintool restore "Report - Word"
 wintool wait-state "Report - Word" shown 3000 >/dev/null || fail "the word processor came back"
 sleep 2.5
@@ -64,27 +68,45 @@ bring_to_front Hushden
 xdotool key Return  # "Continue" is selected
 sleep 0.5
 bring_to_front Hushden
-xdotool type --delay 40 "1m"
+xdotool type --delay 40 "5m"
 xdotool key Return
-wait_for "a second session continues the first" 10 [ "$(sql 'SELECT continued_from FROM sessions WHERE id = 2')" = 1 ]
-wait_for "the desk was left alone" 5 log_has "$data" "Carried on from the last room; the desk is left as it is."
+wait_for "a second session continues the first" 10 '[ "$(sql "SELECT continued_from FROM sessions WHERE id = 2")" = 1 ]'
+wait_for "the desk was left alone" 5 'log_has "$data" "Carried on from the last room; the desk is left as it is."'
 check "the question window is hidden again" [ "$(wintool state Hushden)" = hidden ]
 
-wintool wait-window Hushden 75000 >/dev/null || fail "the question came back after the second session"
-bring_to_front Hushden
-xdotool key Right Return  # "Something new"
-wait_for "the question asks what exactly" 5 log_has "$data" "Session 2 review: finished=True"
-# Escape hides the screen and opens the room. Pressed again when the first press was
-# not seen (under load the key can arrive before the window has the keyboard again).
-for attempt in 1 2 3; do
-  sleep 1
-  bring_to_front Hushden
-  xdotool key Escape
-  for i in $(seq 1 15); do [ "$(wintool taskbar-visible)" = 1 ] && break 2; sleep 0.2; done
+# The second session ends through the quick menu, opened with the pointer on the
+# strip's "Menu" chip. The chip follows the countdown, whose width changes with the
+# time left, so the pointer walks along the strip's left zone (nothing else there
+# takes a click) until the menu opens.
+strip=$(wintool wait-window "Hushden strip" 5000) || fail "the strip is shown in the second session"
+read -r _ strip_left strip_top _ strip_bottom <<<"$strip"
+read -r _ screen_height <<<"$(xdotool getdisplaygeometry)"
+y=$(( (strip_top + (strip_bottom < screen_height ? strip_bottom : screen_height)) / 2 ))
+menu=""
+for x in $(seq $((strip_left + 20)) 15 $((strip_left + 320))); do
+  xdotool mousemove "$x" "$y" click 1
+  if menu=$(wintool wait-window "Hushden menu" 1000); then break; fi
+  menu=""
 done
-check "the Windows taskbar is back (Escape pressed $attempt time(s))" [ "$(wintool taskbar-visible)" = 1 ]
+[ -n "$menu" ] || fail "a click on the strip's menu chip opens the quick menu"
+echo "ok: the quick menu opened with a click at ($x, $y)"
+sleep 0.6  # its slide
+import -window root "$SHOTS/quick_menu.png"
+# "End Session" is the first row under the menu's header: the pointer walks down
+# from the top in steps shorter than a row, so the first row it presses is that one.
+read -r _ menu_left menu_top _ menu_bottom <<<"$(wintool wait-window 'Hushden menu' 1000)"
+ended=0
+for y in $(seq $((menu_top + 10)) 10 $((menu_bottom - 10))); do
+  xdotool mousemove $((menu_left + 60)) "$y" click 1
+  for i in $(seq 1 10); do log_has "$data" "Session 2 ended (" && { ended=1; break 2; }; sleep 0.1; done
+done
+check "the second session ended through the quick menu" [ $ended = 1 ]
+check "and by \"End Session\"" log_has "$data" "Session 2 ended (manual_release)"
+wait_for "the Windows taskbar is back" 5 '[ "$(wintool taskbar-visible)" = 1 ]'
 check "the strip is gone" [ "$(wintool state 'Hushden strip')" = hidden ]
 check "the backdrop is gone" [ "$(wintool state 'Hushden backdrop')" = hidden ]
+check "the quick menu is gone" [ "$(wintool state 'Hushden menu')" != shown ]
+check "the question window stays hidden" [ "$(wintool state Hushden)" = hidden ]
 check "the word processor still runs" kill -0 $word
 check "the browser still runs" kill -0 $chrome
 check "nothing was closed" [ "$(wintool window-count 'Inbox - Chrome')" = 1 ]

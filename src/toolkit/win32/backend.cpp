@@ -7,6 +7,7 @@
 #include <gdiplus.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -27,7 +28,8 @@ namespace backend {
 struct Surface {
   gp::Graphics* g = nullptr;
   std::vector<std::unique_ptr<gp::Region>> saved;
-  std::vector<RECT> clips;  // the same clipping for GDI's text
+  std::vector<RECT> clips;  // the same clipping for GDI's text, in window coordinates
+  int dx = 0, dy = 0;       // where the window's (0, 0) is drawn: the band's offset
 };
 }  // namespace backend
 
@@ -42,12 +44,9 @@ struct Host {
   HWND hwnd = nullptr;
   HBRUSH brush = nullptr;
   WindowId id = 0;
-  HDC buffer_dc = nullptr;  // the back buffer
-  HBITMAP buffer = nullptr;
-  HGDIOBJ buffer_old = nullptr;
-  int buffer_w = 0, buffer_h = 0;
   HCURSOR cursor = nullptr;
   bool tracking = false;
+  int width = 0, height = 0;  // the size last given to the window
 };
 
 struct EntryHost {
@@ -64,13 +63,22 @@ struct EntryHost {
   std::string placeholder;
 };
 
+// The back buffer, one for every window.
+struct BackBuffer {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  int width = 0, height = 0;
+};
+
 struct Win32State {
+  BackBuffer buffer;
   HWND timer_window = nullptr;
   bool classes_registered = false;
   ULONG_PTR gdiplus_token = 0;
   bool gdiplus_started = false;
   std::map<std::tuple<std::string, int, bool>, HFONT> fonts;
-  std::map<std::string, std::unique_ptr<gp::FontFamily>> families;
+  std::map<std::string, bool> families;  // whether GDI has each family asked about
   std::vector<std::string> installed;
   bool installed_read = false;
   HDC measure_dc = nullptr;
@@ -117,33 +125,42 @@ const std::vector<std::string>& installed_families() {
   return s.installed;
 }
 
-gp::FontFamily* loaded_family(const std::string& name) {
-  auto& cache = w32().families;
-  auto it = cache.find(name);
-  if (it != cache.end()) return it->second.get();
-  auto family = std::make_unique<gp::FontFamily>(widen(name).c_str());
-  gp::FontFamily* result = nullptr;
-  if (family->GetLastStatus() == gp::Ok && family->IsAvailable()) result = family.get();
-  cache[name] = result ? std::move(family) : nullptr;
-  return result;
+HDC measure_dc() {
+  if (!w32().measure_dc) w32().measure_dc = CreateCompatibleDC(nullptr);
+  return w32().measure_dc;
+}
+
+int CALLBACK note_family_found(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+// Whether GDI has the family itself (not a substitute for it). Asked of GDI, which
+// draws the text: a family looked up by name through GDI+ would load its whole font
+// collection for the question.
+bool family_installed(const std::string& name) {
+  auto& known = w32().families;
+  if (auto it = known.find(name); it != known.end()) return it->second;
+  std::wstring wide_name = widen(name);
+  bool found = false;
+  if (!wide_name.empty() && wide_name.size() < LF_FACESIZE) {
+    LOGFONTW query{};
+    query.lfCharSet = DEFAULT_CHARSET;
+    wide_name.copy(query.lfFaceName, wide_name.size());
+    EnumFontFamiliesExW(measure_dc(), &query, note_family_found, reinterpret_cast<LPARAM>(&found), 0);
+  }
+  known[name] = found;
+  return found;
 }
 
 // The family asked for, else a look-alike that is installed, else any installed one.
-gp::FontFamily* resolve_family(const std::string& wanted) {
-  for (const std::string& name : {wanted, std::string("Segoe UI"), std::string("Tahoma"),
+std::wstring family_name(const Font& f) {
+  for (const std::string& name : {f.family, std::string("Segoe UI"), std::string("Tahoma"),
                                   std::string("Liberation Sans"), std::string("DejaVu Sans"), std::string("Arial"),
                                   std::string("Microsoft Sans Serif")})
-    if (gp::FontFamily* f = loaded_family(name)) return f;
+    if (family_installed(name)) return widen(name);
   for (const std::string& name : installed_families())
-    if (gp::FontFamily* f = loaded_family(name)) return f;
-  return nullptr;
-}
-
-std::wstring family_name(const Font& f) {
-  if (gp::FontFamily* family = resolve_family(f.family)) {
-    wchar_t name[LF_FACESIZE] = {};
-    if (family->GetFamilyName(name) == gp::Ok) return name;
-  }
+    if (family_installed(name)) return widen(name);
   return L"Tahoma";
 }
 
@@ -154,17 +171,11 @@ HFONT gdi_font(const Font& f) {
   auto key = std::make_tuple(f.family, f.size, f.bold);
   auto& cache = w32().fonts;
   if (auto it = cache.find(key); it != cache.end()) return it->second;
-  start_gdiplus();
   HFONT font = CreateFontW(-static_cast<int>(std::lround(font_pixels(f))), 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, 0,
                            0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
                            DEFAULT_PITCH, family_name(f).c_str());
   cache[key] = font;
   return font;
-}
-
-HDC measure_dc() {
-  if (!w32().measure_dc) w32().measure_dc = CreateCompatibleDC(nullptr);
-  return w32().measure_dc;
 }
 
 void set_quality(gp::Graphics& g) {
@@ -224,53 +235,67 @@ bool char_event(WPARAM wp, KeyEvent& e) {
 }
 
 // ---- the back buffer -----------------------------------------------------------------------
+// All windows share one back buffer of at most BACK_BUFFER_PIXELS (a whole-screen
+// buffer per window would cost 4 MB each). A paint larger than it is drawn in bands
+// of rows, each band drawn into the buffer and copied to the window in turn.
 
-void drop_buffer(Host& h) {
-  if (h.buffer_dc) {
-    SelectObject(h.buffer_dc, h.buffer_old);
-    DeleteDC(h.buffer_dc);
+constexpr int BACK_BUFFER_PIXELS = 256 * 1024;  // 1 MB
+
+void drop_buffer() {
+  BackBuffer& b = w32().buffer;
+  if (b.dc) {
+    SelectObject(b.dc, b.old);
+    DeleteDC(b.dc);
   }
-  if (h.buffer) DeleteObject(h.buffer);
-  h.buffer_dc = nullptr;
-  h.buffer = nullptr;
-  h.buffer_w = h.buffer_h = 0;
+  if (b.bitmap) DeleteObject(b.bitmap);
+  b = BackBuffer{};
 }
 
-bool ensure_buffer(Host& h, HDC like, int w, int hgt) {
-  if (h.buffer_dc && h.buffer_w >= w && h.buffer_h >= hgt) return true;
-  drop_buffer(h);
-  h.buffer_dc = CreateCompatibleDC(like);
-  h.buffer = CreateCompatibleBitmap(like, w, hgt);
-  if (!h.buffer_dc || !h.buffer) {
-    drop_buffer(h);
+// A buffer at least w wide and rows high.
+bool ensure_buffer(HDC like, int w, int rows) {
+  BackBuffer& b = w32().buffer;
+  if (b.dc && b.width >= w && b.height >= rows) return true;
+  w = std::max(w, b.width);
+  drop_buffer();
+  b.dc = CreateCompatibleDC(like);
+  b.bitmap = CreateCompatibleBitmap(like, w, rows);
+  if (!b.dc || !b.bitmap) {
+    drop_buffer();
     return false;
   }
-  h.buffer_old = SelectObject(h.buffer_dc, h.buffer);
-  h.buffer_w = w;
-  h.buffer_h = hgt;
+  b.old = SelectObject(b.dc, b.bitmap);
+  b.width = w;
+  b.height = rows;
   return true;
 }
 
 void paint_window(HWND hwnd, core::WindowState& ws) {
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(hwnd, &ps);
-  Host* h = host_of(ws);
-  RECT client;
-  GetClientRect(hwnd, &client);
-  if (h && hdc && client.right > 0 && client.bottom > 0 && ensure_buffer(*h, hdc, client.right, client.bottom)) {
-    {
-      gp::Graphics g(h->buffer_dc);
+  const int width = ps.rcPaint.right - ps.rcPaint.left, height = ps.rcPaint.bottom - ps.rcPaint.top;
+  if (host_of(ws) && hdc && width > 0 && height > 0) {
+    const int buffer_width = std::max(width, w32().buffer.width);
+    const int rows = std::clamp(BACK_BUFFER_PIXELS / buffer_width, 1, height);
+    if (ensure_buffer(hdc, width, rows)) {
+      HDC dc = w32().buffer.dc;
+      gp::Graphics g(dc);
       set_quality(g);
-      Rect clip{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-                ps.rcPaint.bottom - ps.rcPaint.top};
-      g.SetClip(gp::Rect(clip.x, clip.y, clip.width, clip.height));
-      backend::Surface s;
-      s.g = &g;
-      s.clips.push_back(ps.rcPaint);
-      core::paint(ws, s, clip);
+      for (int top = ps.rcPaint.top; top < ps.rcPaint.bottom; top += rows) {
+        const int band_rows = std::min(rows, int(ps.rcPaint.bottom) - top);
+        Rect band{ps.rcPaint.left, top, width, band_rows};
+        g.ResetTransform();
+        g.TranslateTransform(float(-band.x), float(-band.y));
+        g.SetClip(gp::Rect(band.x, band.y, band.width, band.height));
+        backend::Surface s;
+        s.g = &g;
+        s.dx = band.x;
+        s.dy = band.y;
+        s.clips.push_back(RECT{band.x, band.y, band.x + band.width, band.y + band.height});
+        core::paint(ws, s, band);
+        g.Flush(gp::FlushIntentionSync);
+        BitBlt(hdc, band.x, band.y, band.width, band.height, dc, 0, 0, SRCCOPY);
+      }
     }
-    BitBlt(hdc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-           ps.rcPaint.bottom - ps.rcPaint.top, h->buffer_dc, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
   }
   EndPaint(hwnd, &ps);
 }
@@ -442,7 +467,6 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         elements::release_natives(*ws);
         if (auto* h = host_of(*ws)) {
           if (h->brush) DeleteObject(h->brush);
-          drop_buffer(*h);
           delete h;
           ws->host = nullptr;
         }
@@ -649,13 +673,13 @@ void text(Surface& s, float x, float y, const std::string& t, const Font& f, Col
   int saved = SaveDC(dc);
   if (!s.clips.empty()) {
     const RECT& r = s.clips.back();
-    IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+    IntersectClipRect(dc, r.left - s.dx, r.top - s.dy, r.right - s.dx, r.bottom - s.dy);
   }
   SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, cref(c));
   SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
-  ExtTextOutW(dc, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), 0, nullptr, w.c_str(),
+  ExtTextOutW(dc, static_cast<int>(std::lround(x)) - s.dx, static_cast<int>(std::lround(y)) - s.dy, 0, nullptr, w.c_str(),
               static_cast<UINT>(w.size()), nullptr);
   RestoreDC(dc, saved);
   s.g->ReleaseHDC(dc);
@@ -744,8 +768,10 @@ void create(core::WindowState& w) {
   DWORD ex = (o.topmost ? WS_EX_TOPMOST : 0) | (o.no_activate ? WS_EX_NOACTIVATE : 0) |
              (o.no_activate || !o.taskbar_button ? WS_EX_TOOLWINDOW : 0);
   h->brush = CreateSolidBrush(cref(parse_colour(o.background)));
-  h->hwnd = CreateWindowExW(ex, WINDOW_CLASS, widen(o.title).c_str(), style, o.x, o.y, std::max(1, o.width),
-                            std::max(1, o.height), nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  h->width = std::max(1, o.width);
+  h->height = std::max(1, o.height);
+  h->hwnd = CreateWindowExW(ex, WINDOW_CLASS, widen(o.title).c_str(), style, o.x, o.y, h->width, h->height, nullptr,
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
   if (h->hwnd) SetWindowLongPtrW(h->hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(w.id));
 }
 
@@ -758,7 +784,6 @@ void destroy(core::WindowState& w) {
     DestroyWindow(h->hwnd);
   }
   if (h->brush) DeleteObject(h->brush);
-  drop_buffer(*h);
   delete h;
 }
 
@@ -778,9 +803,13 @@ void apply_visibility(core::WindowState& w) {
 void apply_geometry(core::WindowState& w) {
   if (Host* h = host_of(w); h && h->hwnd) {
     const auto& o = w.options;
-    SetWindowPos(h->hwnd, nullptr, o.x, o.y, std::max(1, o.width), std::max(1, o.height),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    InvalidateRect(h->hwnd, nullptr, FALSE);
+    const int width = std::max(1, o.width), height = std::max(1, o.height);
+    SetWindowPos(h->hwnd, nullptr, o.x, o.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    // A move keeps the drawing (Windows repaints what it uncovers); a new size is laid
+    // out and drawn again.
+    if (width != h->width || height != h->height) InvalidateRect(h->hwnd, nullptr, FALSE);
+    h->width = width;
+    h->height = height;
   }
 }
 

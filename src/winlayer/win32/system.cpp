@@ -3,7 +3,9 @@
 #include <shellapi.h>
 
 #include "common/localtime.h"
+#include "common/text.h"
 #include "winlayer/win32/filetime.h"
+#include "winlayer/win32/lazy.h"
 #include "winlayer/win32/wide.h"
 #include "winlayer/winlayer.h"
 
@@ -49,15 +51,9 @@ std::string own_executable_path() {
 
 uint32_t own_pid() { return GetCurrentProcessId(); }
 
-std::vector<std::string> program_arguments(int, char**) {
-  std::vector<std::string> args;
-  int n = 0;
-  LPWSTR* list = CommandLineToArgvW(GetCommandLineW(), &n);
-  if (!list) return args;
-  for (int i = 1; i < n; ++i) args.push_back(narrow(list[i]));
-  LocalFree(list);
-  return args;
-}
+// Split here rather than by the shell's splitter: the shell library would be loaded
+// at start-up for it.
+std::vector<std::string> program_arguments(int, char**) { return command_line_arguments(narrow(GetCommandLineW())); }
 
 static void (*crash_handler)(const std::string&) = nullptr;
 
@@ -117,7 +113,9 @@ uintptr_t appbar_message(AppbarMessage message, AppbarData& data) {
   record.hWnd = reinterpret_cast<HWND>(data.window);
   record.uEdge = data.edge;
   record.rc = RECT{data.rect.left, data.rect.top, data.rect.right, data.rect.bottom};
-  UINT_PTR result = SHAppBarMessage(static_cast<DWORD>(message), &record);
+  HUSHDEN_LAZY(L"shell32.dll", SHAppBarMessage);
+  if (!SHAppBarMessage_fn) return 0;
+  UINT_PTR result = SHAppBarMessage_fn(static_cast<DWORD>(message), &record);
   data.edge = record.uEdge;
   data.rect = {record.rc.left, record.rc.top, record.rc.right, record.rc.bottom};
   return static_cast<uintptr_t>(result);
@@ -131,8 +129,9 @@ bool shell_open(const std::string& target, std::string* error) {
   info.lpVerb = L"open";
   info.lpFile = file.c_str();
   info.nShow = SW_SHOWNORMAL;
-  if (ShellExecuteExW(&info)) return true;
-  if (error) *error = system_error_text(GetLastError());
+  HUSHDEN_LAZY(L"shell32.dll", ShellExecuteExW);
+  if (ShellExecuteExW_fn && ShellExecuteExW_fn(&info)) return true;
+  if (error) *error = system_error_text(ShellExecuteExW_fn ? GetLastError() : ERROR_MOD_NOT_FOUND);
   return false;
 }
 

@@ -278,7 +278,8 @@ struct Api {
     icon.hWnd = hw(tray_window);
     icon.uID = icon_id;
     RECT r{};
-    if (FAILED(Shell_NotifyIconGetRect(&icon, &r))) return std::nullopt;
+    HUSHDEN_LAZY(L"shell32.dll", Shell_NotifyIconGetRect);
+    if (!Shell_NotifyIconGetRect_fn || FAILED(Shell_NotifyIconGetRect_fn(&icon, &r))) return std::nullopt;
     return rect_of(r);
   }
   static std::optional<std::pair<int, int>> cursor_pos() {
