@@ -139,7 +139,10 @@ std::optional<tk::Image> icon_image_from_exe(const std::string& exe_path, int si
 }
 
 std::optional<std::string> find_package_root(const std::string& exe_path) {
-  std::string folder = parent_folder(path_text(std::filesystem::absolute(to_path(exe_path))));
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(to_path(exe_path), ec);
+  if (ec) return std::nullopt;
+  std::string folder = parent_folder(path_text(full));
   for (int i = 0; i < 4; ++i) {
     if (file_exists(join_path(folder, "AppxManifest.xml"))) return folder;
     std::string up = parent_folder(folder);

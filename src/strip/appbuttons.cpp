@@ -95,7 +95,7 @@ void add_button(tk::ElementId row, const std::string& name, const std::string& c
   tk::set_radius(b.button, CORNER_RADIUS);
   tk::set_cursor(b.button, tk::Cursor::Hand);
   tk::set_size(b.button, STRIP_TEXT_BUTTON_WIDTH, STRIP_BUTTON_HEIGHT);
-  tk::pack(b.button, {.side = tk::Side::Top, .pady = {0, app().STRIP_HEIGHT - STRIP_BUTTON_HEIGHT}});
+  tk::pack(b.button, {.side = tk::Side::Top});
   tk::ElementId button = b.button;
   tk::on_enter(button, [button, name] { show_window_list(button, name); });
   tk::on_leave(button, [] { schedule_window_list_hide(); });
