@@ -10,6 +10,7 @@
 #include "session/window_events.h"
 #include "settings/appconfig.h"
 #include "settings/passwords.h"
+#include "strip/appbuttons.h"
 #include "strip/room.h"
 #include "tray/door.h"
 #include "winlayer/winlayer.h"
@@ -40,6 +41,8 @@ void track_focus(int64_t session_id) {
   if (front) {
     f.last_real_foreground = front->process_name;
     seen.emplace(front->process_name, front->title);
+    // The notes' first lines, for their window list, while the notes are in use.
+    if (front->process_name == STICKY_NOTES) maybe_read_note_titles(steady_now_ms());
   }
   if (seen != f.current_focus) {
     // A failing write leaves the state as it was, so the next tick tries again.

@@ -24,6 +24,7 @@
 #include "session/window_events.h"
 #include "settings/timetext.h"
 #include "settings/wording.h"
+#include "strip/appbuttons.h"
 #include "strip/look.h"
 #include "strip/room.h"
 #include "strip/status.h"
@@ -203,7 +204,7 @@ void session_tick(std::optional<int64_t> now_us) {
       {"The taskbar clock", update_strip_clock},
       {"The time remaining", update_time_remaining},
       {"The running dots", update_running_indicators},
-      {"The app in front", nullptr},
+      {"The app in front", update_front_icon},
   });
   if (!s.last_status_check_at || now - *s.last_status_check_at >= STATUS_CHECK_INTERVAL_SECONDS * US_PER_SECOND) {
     s.last_status_check_at = now;

@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "common/utf8.h"
 #include "session/state.h"
+#include "strip/appbuttons.h"
 #include "strip/chip.h"
 #include "strip/look.h"
 #include "strip/placement.h"
@@ -94,6 +95,7 @@ void show_strip() {
 
 void hide_strip(bool let_the_desktop_back) {
   hide_status_popup();
+  hide_window_list();
   close_quick_menu();
   unregister_strip_appbar();
   if (tk::window_exists(app().strip_window)) tk::withdraw(app().strip_window);
@@ -143,6 +145,7 @@ void build_strip() {
   tk::WindowId strip = app().strip_window;
   if (!tk::window_exists(strip)) return;
   hide_status_popup();
+  hide_window_list();
   close_quick_menu();
   tk::ElementId root = tk::root(strip);
   tk::destroy_children(root);
@@ -183,8 +186,9 @@ void build_strip() {
   update_status_icons();
   session().last_status_check_at = local_now_us();
 
-  // The app buttons join the centre row here, each adding its running dot.
+  // The app buttons, each with its running dot.
   parts.running_indicators.clear();
+  add_app_buttons(parts.centre_row);
   update_running_indicators();
 }
 
@@ -213,6 +217,9 @@ void update_running_indicators() {
   }
 }
 
-void reset_strip() { strip_parts() = StripParts{}; }
+void reset_strip() {
+  strip_parts() = StripParts{};
+  reset_app_buttons();
+}
 
 }  // namespace hushden

@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "icons/icons.h"  // ICON_SIZE
 #include "strip/placement.h"  // the appbar and the screens, used with the room
 #include "toolkit/toolkit.h"
 
 namespace hushden {
 
 inline constexpr int STRIP_EDGE_PAD = 16;
-inline constexpr int ICON_SIZE = 24;
 inline constexpr int STRIP_BUTTON_HEIGHT = 40;
 inline constexpr int STRIP_BUTTON_ICON_WIDTH = 44;
 inline constexpr int RUNNING_DOT_SIZE = 3;

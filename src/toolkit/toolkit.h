@@ -69,6 +69,9 @@ ImageRef png_from_memory(const std::string& bytes);
 bool save_png(const Image& image, const std::string& path);
 ImageRef grey_copy(const Image& image);  // luminance, alpha kept
 ImageRef resized(const Image& image, int width, int height);
+// Resampled with a Lanczos filter of three lobes (weights taken on premultiplied
+// colour, so transparent pixels lend no colour to their neighbours).
+ImageRef resized_lanczos(const Image& image, int width, int height);
 
 // ---- top-level windows ------------------------------------------------------------
 using WindowId = uint64_t;  // 0 is no window; ids are never reused

@@ -320,6 +320,8 @@ bool focus_window(WindowHandle window) {
   return done;
 }
 
+WindowHandle foreground_window() { return Api::foreground(); }
+
 std::optional<ForegroundApp> get_foreground() {
   WindowHandle front = Api::foreground();
   if (!front) return std::nullopt;

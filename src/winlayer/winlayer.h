@@ -162,6 +162,8 @@ struct ForegroundApp {
   std::string title;
   bool operator==(const ForegroundApp&) const = default;
 };
+// The window in front, whoever owns it; 0 when none.
+WindowHandle foreground_window();
 // The app in front; absent when nothing is, or when it is one of our own windows.
 std::optional<ForegroundApp> get_foreground();
 // Posts WM_CLOSE; the app may still ask to save or ignore it.
@@ -181,6 +183,30 @@ std::optional<Preview> start_preview(WindowHandle destination, WindowHandle sour
 // Places the thumbnail in the destination's client coordinates, opaque and visible.
 bool place_preview(intptr_t thumbnail, int left, int top, int right, int bottom);
 void stop_preview(intptr_t thumbnail);
+
+// ---- icons and child processes ----------------------------------------------------------
+// Straight (not premultiplied) RGBA pixels, rows from the top.
+struct IconPixels {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+};
+// The first icon of a file (an executable's own, or the one the shell shows for it),
+// drawn at size x size with its transparency; absent when the file has none.
+std::optional<IconPixels> exe_icon_pixels(const std::string& path, int size);
+// The no-console creation flag (CREATE_NO_WINDOW).
+inline constexpr uint32_t CREATE_NO_WINDOW_FLAG = 0x08000000;
+// Starts a command line (its first word the program; see command_line in
+// common/text.h for quoting arguments) without a console window and without handing
+// the child any of our handles; does not wait for it. False with the reason in error
+// when it could not start.
+bool start_process_without_console(const std::string& command_line, std::string* error = nullptr);
+// Runs program with these arguments without a console window, our environment plus
+// extra, and answers what it wrote to its standard output once it ends; absent (the
+// reason in error) when it could not start or ran longer than timeout_ms (it is then
+// ended).
+std::optional<std::string> run_hidden_process(const std::string& program, const std::vector<std::string>& arguments,
+                                              const std::vector<std::pair<std::string, std::string>>& extra,
+                                              int timeout_ms, std::string* error = nullptr);
 
 // ---- input, focus, the tray, the single instance ---------------------------------------
 double seconds_since_input();

@@ -10,11 +10,14 @@
 #include "app/startup.h"
 #include "app/worker.h"
 #include "catalogue/apps.h"
+#include "catalogue/launch.h"
 #include "common/files.h"
 #include "session/tick.h"
 #include "settings/appconfig.h"
 #include "toolkit/headless/headless.h"
 #include "history/history.h"
+#include "icons/icons.h"
+#include "strip/appbuttons.h"
 #include "session/enforcement.h"
 #include "session/focus.h"
 #include "session/rooms.h"
@@ -41,6 +44,9 @@ void ProgramTest::SetUp() {
   tk::reset();
   reset_app_state();
   reset_catalogue();
+  reset_icon_cache();
+  reset_launching();
+  reset_app_buttons();
   forget_exit_duties();
   clear_config_steps();
   clear_tick_steps();

@@ -14,6 +14,7 @@
 //   class=NAME          the window class of the windows that follow
 //   claim=NAME          takes the single-instance mutex first (through the program's own
 //                       call); exits with code 3 at once when another process holds it
+// Without arguments it opens one captioned window, "Document". It carries an icon.
 // The app ends when its first window is destroyed. FAKEAPP_HANG sent to any of its
 // windows stops it pumping messages for wParam milliseconds. FAKEAPP_OPEN posted to
 // it opens a new captioned window (closing the one it opened before) and shows it
@@ -124,8 +125,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   std::wstring window_class = L"FakeAppWindow";
   int count = 0;
-  for (int i = 1; argv && i < argc; ++i) {
-    std::wstring arg = argv[i];
+  // Started bare, as the shell starts an app, it opens one ordinary window.
+  std::vector<std::wstring> args;
+  for (int i = 1; argv && i < argc; ++i) args.push_back(argv[i]);
+  if (args.empty()) args.push_back(L"captioned=Document");
+  for (const std::wstring& arg : args) {
     size_t eq = arg.find(L'=');
     if (eq == std::wstring::npos) continue;
     std::wstring kind = arg.substr(0, eq), value = arg.substr(eq + 1);

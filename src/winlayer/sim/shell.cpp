@@ -93,13 +93,4 @@ uintptr_t appbar_message(AppbarMessage message, AppbarData& data) {
   return 0;
 }
 
-bool shell_open(const std::string& target, std::string* error) {
-  sim::note("ShellExecuteExW " + target);
-  size_t colon = target.find(':');
-  // One letter before the colon is a drive, not a scheme.
-  if (colon != std::string::npos && colon > 1 && world().shell_schemes.count(target.substr(0, colon))) return true;
-  if (error) *error = "[WinError 1155] No application is associated with the specified file for this operation";
-  return false;
-}
-
 }  // namespace hushden

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -109,6 +110,13 @@ struct RegistryKeyData {
   bool denied = false;                          // exists, but opening it is refused
 };
 
+// A child process run by run_hidden_process.
+struct ChildRun {
+  std::string program;
+  std::vector<std::string> arguments;
+  std::vector<std::pair<std::string, std::string>> extra_environment;
+};
+
 struct World {
   // clock
   int64_t local_us = 0;   // local wall clock
@@ -174,6 +182,17 @@ struct World {
   std::map<std::string, std::map<std::string, std::string>> version_texts;
   // window events: as under Wine, only creation is reported when set
   bool only_creation_events = false;
+  // icons of files, by lower-case path; answered only while the (real) file exists
+  std::map<std::string, IconPixels> file_icons;
+  // Store apps the shell opens as "shell:AppsFolder\{identity}"
+  std::set<std::string> store_app_ids;
+  // child processes: the command lines started, and whether starting fails
+  bool process_creation_fails = false;
+  // what a run of run_hidden_process answers (absent: the program cannot be started);
+  // a run whose answer takes longer than its time-out fails as timed out
+  std::function<std::optional<std::string>(const ChildRun&)> child_answer;
+  int child_run_ms = 0;
+  std::vector<ChildRun> child_runs;
 };
 
 // The one simulated Windows of the process.
@@ -235,6 +254,11 @@ void set_registry_text(const std::string& key, const std::string& name, const st
 void deny_registry_key(const std::string& key);
 // A text of a file's version resource ("FileDescription").
 void set_version_text(const std::string& path, const std::string& name, const std::string& text);
+
+// ---- icons ------------------------------------------------------------------------------
+// The file's first icon: a size x size square of one colour (alpha 255), drawn at any
+// size asked for.
+void set_file_icon(const std::string& path, tk::Colour colour, int size = 32);
 
 // ---- input and the record ----------------------------------------------------------------
 void set_idle_seconds(double seconds);

@@ -1,0 +1,162 @@
+#include "catalogue/launch.h"
+
+#include <map>
+#include <regex>
+
+#include "app/log.h"
+#include "catalogue/apps.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "common/utf8.h"
+#include "icons/icons.h"
+#include "winlayer/winlayer.h"
+
+namespace hushden {
+
+namespace {
+
+std::map<std::string, std::string>& identities() {
+  static std::map<std::string, std::string> ids;
+  return ids;
+}
+
+std::string last_part(const std::string& path) {
+  size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string folder_part(const std::string& path) {
+  size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+// The PATH hit for a command, never for a protocol ("msteams:", "shell:AppsFolder\...").
+std::optional<std::string> path_hit(const std::string& command) {
+  if (is_protocol_command(command)) return std::nullopt;
+  return find_on_path(command);
+}
+
+// cmd.exe reads its own command line: after /s /c it drops the outer pair of quotes
+// and runs the rest, where the quoted path stays one word and &, |, ( and ) in it
+// stay text. Only % would still be expanded, so such a path is refused.
+std::optional<std::string> batch_command_line(const std::string& path) {
+  if (path.find_first_of("%\"\r\n") != std::string::npos) return std::nullopt;
+  return "cmd.exe /d /s /c \"\"" + path + "\"\"";
+}
+
+}  // namespace
+
+bool is_protocol_command(const std::string& command) {
+  static const std::regex scheme(R"re(^[A-Za-z][A-Za-z0-9+.\-]+:)re");
+  return std::regex_search(command, scheme);
+}
+
+bool launch_without_a_console(const std::string& path) {
+  std::optional<std::string> line = batch_command_line(path);
+  std::string error = "the path holds a character the command interpreter would act on";
+  if (line && start_process_without_console(*line, &error)) {
+    log_info("Launched " + quoted(path) + " without a console window");
+    return true;
+  }
+  log_info("Could not launch " + quoted(path) + ": " + error);
+  return false;
+}
+
+bool launch_app(const std::string& command) {
+  std::optional<std::string> hit = path_hit(command);
+  if (hit) {
+    std::string low = utf8::lower(*hit);
+    if (low.ends_with(".cmd") || low.ends_with(".bat")) return launch_without_a_console(*hit);
+  }
+  std::string error;
+  if (shell_open(command, &error)) return true;
+  if (auto again = path_hit(command)) {
+    std::string second_error;
+    if (shell_open(*again, &second_error)) {
+      log_info("Launched " + quoted(command) + " via PATH (" + *again + ")");
+      return true;
+    }
+    error = second_error;
+  }
+  log_info("Could not launch " + quoted(command) + ": " + error);
+  return false;
+}
+
+std::optional<std::string> store_app_id(const std::string& process_name) {
+  if (auto it = identities().find(process_name); it != identities().end()) return it->second;
+  auto exe = app_exe_path(process_name);
+  if (!exe) return std::nullopt;
+  auto root = find_package_root(*exe);
+  if (!root) return std::nullopt;
+  std::string folder = last_part(*root);
+  size_t underscore = folder.rfind('_');
+  std::string publisher = underscore == std::string::npos ? folder : folder.substr(underscore + 1);
+  static const std::regex publisher_re(PUBLISHER_ID_RE);
+  if (!std::regex_match(publisher, publisher_re)) return std::nullopt;
+  std::string error;
+  auto manifest = read_file(join_path(*root, "AppxManifest.xml"), &error);
+  if (!manifest) {
+    log_info("Could not read the Store package for " + process_name + ": " + error);
+    return std::nullopt;
+  }
+  static const std::regex identity_re(MANIFEST_IDENTITY_RE, std::regex::icase),
+      application_re(MANIFEST_APPLICATION_RE, std::regex::icase),
+      executable_re(MANIFEST_EXECUTABLE_RE, std::regex::icase),
+      id_re(MANIFEST_APPLICATION_ID_RE, std::regex::icase), list_re(MANIFEST_APP_LIST_ENTRY_RE, std::regex::icase);
+  std::smatch m;
+  if (!std::regex_search(*manifest, m, identity_re)) return std::nullopt;
+  const std::string package = m[1].str();
+  const std::string wanted = utf8::lower(last_part(*exe));
+  std::optional<std::string> hidden;
+  for (auto it = std::sregex_iterator(manifest->begin(), manifest->end(), application_re); it != std::sregex_iterator();
+       ++it) {
+    const std::string element = it->str();
+    const std::string opening = element.substr(0, element.find('>') + 1);
+    std::smatch exe_m, id_m, list_m;
+    if (!std::regex_search(opening, exe_m, executable_re) || !std::regex_search(opening, id_m, id_re)) continue;
+    if (utf8::lower(last_part(exe_m[1].str())) != wanted) continue;
+    std::string app_id = package + "_" + publisher + "!" + id_m[1].str();
+    if (std::regex_search(element, list_m, list_re) && utf8::lower(list_m[1].str()) == "none") {
+      if (!hidden) hidden = app_id;
+      continue;
+    }
+    identities()[process_name] = app_id;
+    log_info(process_name + " is a Store app, launched as " + app_id);
+    return app_id;
+  }
+  if (hidden) {
+    identities()[process_name] = *hidden;
+    log_info(process_name + " is a Store app with no listed entry, launched as " + *hidden);
+    return hidden;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> store_app_command(const std::string& process_name) {
+  auto id = store_app_id(process_name);
+  if (!id) return std::nullopt;
+  return "shell:AppsFolder\\" + *id;
+}
+
+std::string squirrel_launcher(const std::string& exe_path) {
+  std::string folder = folder_part(exe_path);
+  if (!utf8::lower(last_part(folder)).starts_with("app-")) return exe_path;
+  std::string up = folder_part(folder);
+  if (up.empty()) return exe_path;
+  std::string stub = up + exe_path[folder.size()] + last_part(exe_path);
+  return file_exists(stub) ? stub : exe_path;
+}
+
+void start_app(const std::string& process_name, const std::optional<std::string>& command) {
+  std::optional<std::string> first = store_app_command(process_name);
+  if (!first) first = command;
+  if (first && !first->empty() && launch_app(*first)) return;
+  auto exe = app_exe_path(process_name);
+  if (!exe) return;
+  std::string launcher = squirrel_launcher(*exe);
+  if (launch_app(launcher)) log_info("Launched " + process_name + " from its exe (" + launcher + ")");
+}
+
+void reset_launching() { identities().clear(); }
+
+}  // namespace hushden

@@ -1,0 +1,165 @@
+// The real Windows: icons drawn out of executables, and child processes started
+// without a console window.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <vector>
+
+#include "common/text.h"
+#include "winlayer/win32/wide.h"
+#include "winlayer/winlayer.h"
+
+namespace hushden {
+
+std::optional<IconPixels> exe_icon_pixels(const std::string& path, int size) {
+  if (size <= 0) return std::nullopt;
+  HICON large = nullptr, small = nullptr;
+  std::wstring file = widen(path);
+  UINT got = ExtractIconExW(file.c_str(), 0, &large, &small, 1);
+  std::optional<IconPixels> out;
+  HDC screen = nullptr, memory = nullptr;
+  HBITMAP dib = nullptr;
+  if (got != 0 && got != UINT(-1) && large) {
+    screen = GetDC(nullptr);
+    memory = screen ? CreateCompatibleDC(screen) : nullptr;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size;
+    info.bmiHeader.biHeight = -size;  // rows from the top
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    dib = memory ? CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (dib && bits) {
+      HGDIOBJ previous = SelectObject(memory, dib);
+      BOOL drawn = DrawIconEx(memory, 0, 0, large, size, size, 0, nullptr, DI_NORMAL);
+      SelectObject(memory, previous);
+      if (drawn) {
+        GdiFlush();
+        IconPixels px{size, size, std::vector<uint8_t>(size_t(size) * size * 4)};
+        const uint8_t* bgra = static_cast<const uint8_t*>(bits);
+        for (size_t i = 0; i < px.rgba.size(); i += 4) {
+          px.rgba[i] = bgra[i + 2];
+          px.rgba[i + 1] = bgra[i + 1];
+          px.rgba[i + 2] = bgra[i];
+          px.rgba[i + 3] = bgra[i + 3];
+        }
+        out = std::move(px);
+      }
+    }
+  }
+  if (dib) DeleteObject(dib);
+  if (memory) DeleteDC(memory);
+  if (screen) ReleaseDC(nullptr, screen);
+  if (large) DestroyIcon(large);
+  if (small) DestroyIcon(small);
+  return out;
+}
+
+bool start_process_without_console(const std::string& command_line, std::string* error) {
+  std::wstring line = widen(command_line);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  // No application name: the program is looked up as Windows looks up the first
+  // word of a command line, and the line is ours, each part quoted.
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                      &info)) {
+    if (error) *error = system_error_text(GetLastError());
+    return false;
+  }
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return true;
+}
+
+std::optional<std::string> run_hidden_process(const std::string& program, const std::vector<std::string>& arguments,
+                                              const std::vector<std::pair<std::string, std::string>>& extra,
+                                              int timeout_ms, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::optional<std::string> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  // The environment block: ours, with the extra variables replacing any of the same name.
+  std::wstring block;
+  if (wchar_t* env = GetEnvironmentStringsW()) {
+    for (const wchar_t* p = env; *p; p += wcslen(p) + 1) {
+      std::wstring entry = p;
+      bool replaced = false;
+      for (const auto& [name, value] : extra) {
+        std::wstring prefix = widen(name) + L"=";
+        if (entry.size() >= prefix.size() && CompareStringOrdinal(entry.c_str(), int(prefix.size()), prefix.c_str(),
+                                                                  int(prefix.size()), TRUE) == CSTR_EQUAL)
+          replaced = true;
+      }
+      if (!replaced) block += entry + L'\0';
+    }
+    FreeEnvironmentStringsW(env);
+  }
+  for (const auto& [name, value] : extra) block += widen(name) + L"=" + widen(value) + L'\0';
+  block += L'\0';
+
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read_end = nullptr, write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return fail(system_error_text(GetLastError()));
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdOutput = write_end;
+  startup.StartupInfo.hStdError = write_end;
+  startup.StartupInfo.hStdInput = nullptr;
+  // Only the pipe's write end goes to the child.
+  SIZE_T list_size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+  std::vector<char> list_bytes(list_size);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_bytes.data());
+  bool have_list = InitializeProcThreadAttributeList(list, 1, 0, &list_size) &&
+                   UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &write_end, sizeof write_end,
+                                             nullptr, nullptr);
+  if (have_list) startup.lpAttributeList = list;
+  std::wstring line = widen(command_line(program, arguments));
+  PROCESS_INFORMATION info{};
+  DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, block.data(), nullptr,
+                                &startup.StartupInfo, &info);
+  DWORD start_error = GetLastError();
+  if (have_list) DeleteProcThreadAttributeList(list);
+  CloseHandle(write_end);
+  if (!started) {
+    CloseHandle(read_end);
+    return fail(system_error_text(start_error));
+  }
+  CloseHandle(info.hThread);
+  std::string output;
+  const ULONGLONG deadline = GetTickCount64() + ULONGLONG(timeout_ms > 0 ? timeout_ms : 0);
+  bool timed_out = false;
+  for (;;) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr)) break;  // the child closed it
+    if (available) {
+      std::string chunk(available, '\0');
+      DWORD got = 0;
+      if (!ReadFile(read_end, chunk.data(), available, &got, nullptr)) break;
+      output.append(chunk.data(), got);
+      continue;
+    }
+    if (GetTickCount64() >= deadline) {
+      timed_out = true;
+      break;
+    }
+    WaitForSingleObject(info.hProcess, 20);
+  }
+  if (!timed_out) {
+    ULONGLONG now = GetTickCount64();
+    if (WaitForSingleObject(info.hProcess, DWORD(deadline > now ? deadline - now : 0)) == WAIT_TIMEOUT) timed_out = true;
+  }
+  if (timed_out) TerminateProcess(info.hProcess, 1);
+  CloseHandle(info.hProcess);
+  CloseHandle(read_end);
+  if (timed_out) return fail("timed out after " + std::to_string(timeout_ms / 1000) + " seconds");
+  return output;
+}
+
+}  // namespace hushden
