@@ -252,6 +252,11 @@ TEST_F(RoomChanges, TheTailoredRoomIsPickedOnTheOpeningScreenAndRememberedUnderI
   EXPECT_EQ(tk::text(question_screen().no), "Just the essentials");
   const AppGrid* grid = tailored_grid();
   ASSERT_TRUE(grid);
+  tk::update_layout(app().question_window);
+  tk::Rect box = tk::element_rect(tailored_area()), buttons = tk::element_rect(question_screen().button_row);
+  EXPECT_EQ(box.y + box.height + 10, buttons.y) << "the grid stands just above the buttons";
+  EXPECT_EQ(box.height, 320) << "40 % of the screen's height";
+  EXPECT_EQ(box.width, TAILORED_BOX_WIDTH);
   hl::advance(30);
   ASSERT_TRUE(grid->tile_of("chrome.exe"));
   EXPECT_FALSE(grid->tile_of("msedgewebview2.exe")) << "a helper of Edge is no tile";

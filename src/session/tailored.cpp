@@ -52,8 +52,9 @@ void show_tailored_panel() {
   const int box_width = std::min(TAILORED_BOX_WIDTH, tk::geometry(q.window).width * 8 / 10);
   // Above the button row, 10 px from it.
   p.frame = tk::add_frame(root);
-  tk::forget_layout(q.button_row);
   tk::pack(p.frame);
+  // Packed in the order of the children: the button row moves after the panel.
+  tk::lift(q.button_row);
   tk::pack(q.button_row, {.pady = {10, 20}});
   p.area = tk::add_scroll_area(p.frame);
   tk::set_fill(p.area, BG_COLOR);
