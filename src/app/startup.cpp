@@ -9,6 +9,7 @@
 #include "app/version.h"
 #include "common/files.h"
 #include "history/history.h"
+#include "session/changes.h"
 #include "session/lifecycle.h"
 #include "session/screen.h"
 #include "session/tick.h"
@@ -135,6 +136,7 @@ int start_and_run(const std::vector<std::string>& args) {
   register_exit_duty("Showing the Windows taskbar", [] { set_windows_taskbar_visible(true); });
   // 15. The question window; the strip and the backdrop (16., 17.) once it shows.
   build_question_window();
+  link_room_changes_to_quick_menu();
   // 18. The history database once the loop runs, then the heartbeat.
   tk::after(1, [] { attempt("Preparing the history database", init_db); });
   install_monitor_tick_steps();

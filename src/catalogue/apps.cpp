@@ -51,20 +51,6 @@ bool ends_with_ignoring_case(const std::string& text, std::string_view suffix) {
   return utf8::lower(text).ends_with(suffix);
 }
 
-// File name of a Windows or host path.
-std::string base_name(const std::string& path) {
-  size_t cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-// Joins with the folder's own kind of separator (a host path on the native build).
-std::string join_folder(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  if (folder.back() == '\\' || folder.back() == '/') return folder + name;
-  bool host_style = folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
-  return folder + (host_style ? "/" : "\\") + name;
-}
-
 std::string without_extension(const std::string& name) {
   size_t dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
@@ -307,6 +293,20 @@ void refresh_in_background(const Json& launch_commands, const Json& display_name
 }
 
 }  // namespace
+
+// File name of a Windows or host path.
+std::string base_name(const std::string& path) {
+  size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// Joins with the folder's own kind of separator (a host path on the native build).
+std::string join_folder(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '\\' || folder.back() == '/') return folder + name;
+  bool host_style = folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
+  return folder + (host_style ? "/" : "\\") + name;
+}
 
 std::vector<std::string> START_MENU_DIRS() {
   std::vector<std::string> dirs;

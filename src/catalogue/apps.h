@@ -90,6 +90,11 @@ std::vector<std::string> registry_subkeys(const RegistryKey& key);
 // line would (a command with a folder in it is only looked at there).
 std::optional<std::string> find_on_path(const std::string& command);
 
+// File name of a Windows or host path.
+std::string base_name(const std::string& path);
+// Joins with the folder's own kind of separator (a host path on the native build).
+std::string join_folder(const std::string& folder, const std::string& name);
+
 // ---- tests ---------------------------------------------------------------------------------
 // Empties both caches and the scan flag (no scan may be running).
 void reset_catalogue();

@@ -26,16 +26,6 @@ void style_button(tk::ElementId b, const ButtonLook& look, int width, int height
 const ButtonLook ACCENT_LOOK{ACCENT_COLOR, ACCENT_ACTIVE, WHITE};
 const ButtonLook SECONDARY_LOOK{SECONDARY_BG, SECONDARY_ACTIVE, TEXT_COLOR};
 
-tk::WindowId prompt_window(const std::string& title) {
-  tk::WindowOptions o;
-  o.title = title;
-  o.background = SECONDARY_BG;
-  o.topmost = true;
-  o.fit_content = true;
-  o.taskbar_button = false;
-  return tk::create_window(o);
-}
-
 void bring_up(tk::WindowId w) {
   centre_on_screen(w);
   round_prompt_corners(w);
@@ -87,6 +77,20 @@ void finish_field_prompt(tk::WindowId w, tk::ElementId field, const std::string&
 }
 
 }  // namespace
+
+tk::WindowId prompt_window(const std::string& title) {
+  tk::WindowOptions o;
+  o.title = title;
+  o.background = SECONDARY_BG;
+  o.topmost = true;
+  o.fit_content = true;
+  o.taskbar_button = false;
+  return tk::create_window(o);
+}
+
+void style_prompt_button(tk::ElementId button, bool accent, int width, int height) {
+  style_button(button, accent ? ACCENT_LOOK : SECONDARY_LOOK, width, height);
+}
 
 BinaryChoice make_binary_choice_navigable(tk::ElementId left, tk::ElementId right) {
   auto selected = std::make_shared<tk::ElementId>(left);

@@ -11,6 +11,12 @@
 
 namespace hushden {
 
+// A prompt's window: borderless, always on top, "#1A1A1A", sized to its contents,
+// without a taskbar button; withdrawn until shown.
+tk::WindowId prompt_window(const std::string& title);
+// A prompt's button: the accent look (white on "#3282F6") or the secondary one.
+void style_prompt_button(tk::ElementId button, bool accent, int width, int height);
+
 struct BinaryChoice {
   std::function<void()> select_left, select_right, activate_selected;
 };

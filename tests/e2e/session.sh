@@ -10,27 +10,10 @@ data=$(new_data_folder session)
 E2E_DATA=$data
 db="$data/room.db"
 sql() { sqlite3 "$db" "$1" 2>/dev/null; }
-# The condition is a command line evaluated on every try (in single quotes, so that
-# what it reads is read again each time).
-wait_for() { # description seconds condition
-  local what=$1 limit=$2 i
-  for i in $(seq 1 $((limit * 5))); do eval "$3" && { echo "ok: $what"; return 0; }; sleep 0.2; done
-  fail "$what"
-}
 
-$WINE "$BUILD/win/bin/winword.exe" "captioned=Report - Word" >"$E2E_TMP/word.log" 2>&1 &
-word=$!
-$WINE "$BUILD/win/bin/chrome.exe" "captioned=Inbox - Chrome" >"$E2E_TMP/chrome.log" 2>&1 &
-chrome=$!
-wintool wait-window "Report - Word" 20000 >/dev/null || fail "the word processor did not open"
-wintool wait-window "Inbox - Chrome" 20000 >/dev/null || fail "the browser did not open"
+start_word_and_browser
 
-ROOM_HOME=$(windows_path "$data") $WINE "$PACKAGED" >"$E2E_TMP/run.log" 2>&1 &
-app=$!
-# A failed check leaves nothing running for the scripts after this one.
-trap 'kill $app $word $chrome 2>/dev/null || true; rm -rf "$E2E_TMP"' EXIT
-wintool wait-window Hushden 20000 >/dev/null || fail "the question window did not show"
-sleep 1
+start_packaged "$data"
 import -window root "$SHOTS/opening.png"
 
 bring_to_front Hushden

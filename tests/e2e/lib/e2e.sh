@@ -28,6 +28,37 @@ new_data_folder() { local d="$E2E_TMP/$1"; mkdir -p "$d"; printf '%s' "$d"; }
 log_text() { tr -d '\r' <"$1/room.log"; }
 log_has() { log_text "$1" | grep -qF -- "$2"; }
 log_matches() { log_text "$1" | grep -qE -- "$2"; }
+# The fake word processor and browser, each with one captioned window, waited for;
+# sets word and chrome to their process ids.
+start_word_and_browser() {
+  $WINE "$BUILD/win/bin/winword.exe" "captioned=Report - Word" >"$E2E_TMP/word.log" 2>&1 &
+  word=$!
+  $WINE "$BUILD/win/bin/chrome.exe" "captioned=Inbox - Chrome" >"$E2E_TMP/chrome.log" 2>&1 &
+  chrome=$!
+  wintool wait-window "Report - Word" 20000 >/dev/null || fail "the word processor did not open"
+  wintool wait-window "Inbox - Chrome" 20000 >/dev/null || fail "the browser did not open"
+}
+# Starts the packaged program on the data folder and waits for its question window;
+# sets app to its process id. A failed check then leaves nothing running for the
+# scripts after this one.
+start_packaged() { # data-folder
+  ROOM_HOME=$(windows_path "$1") $WINE "$PACKAGED" >"$E2E_TMP/run.log" 2>&1 &
+  app=$!
+  trap 'kill $app $word $chrome 2>/dev/null || true; rm -rf "$E2E_TMP"' EXIT
+  wintool wait-window Hushden 20000 >/dev/null || fail "the question window did not show"
+  sleep 1
+}
+# Waits for a condition, tried again every 0.2 s. A single condition is a command line
+# evaluated on every try (give it in single quotes, so that what it reads, such as
+# "$(sql ...)", is read again each time); several words are run as one command.
+wait_for() { # description seconds condition | command...
+  local what=$1 limit=$2 i; shift 2
+  for i in $(seq 1 $((limit * 5))); do
+    if [ $# -eq 1 ]; then eval "$1"; else "$@"; fi && { echo "ok: $what"; return 0; }
+    sleep 0.2
+  done
+  fail "$what"
+}
 # Waits for a background process of this shell to end; sets EXIT_CODE.
 wait_exit() { # pid seconds
   local i
