@@ -7,13 +7,6 @@
 source "$ROOT/tests/e2e/lib/e2e.sh"
 data=$(new_data_folder session)
 E2E_DATA=$data
-db="$data/room.db"
-sql() { sqlite3 "$db" "$1" 2>/dev/null; }
-wait_for() { # description seconds command...
-  local what=$1 limit=$2 i; shift 2
-  for i in $(seq 1 $((limit * 5))); do "$@" && { echo "ok: $what"; return 0; }; sleep 0.2; done
-  fail "$what"
-}
 
 $WINE "$BUILD/win/bin/winword.exe" "captioned=Report - Word" >"$E2E_TMP/word.log" 2>&1 &
 word=$!

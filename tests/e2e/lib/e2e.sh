@@ -28,6 +28,23 @@ new_data_folder() { local d="$E2E_TMP/$1"; mkdir -p "$d"; printf '%s' "$d"; }
 log_text() { tr -d '\r' <"$1/room.log"; }
 log_has() { log_text "$1" | grep -qF -- "$2"; }
 log_matches() { log_text "$1" | grep -qE -- "$2"; }
+# A query of room.db in the data folder the script named in E2E_DATA, made on a copy:
+# the running program's locks (taken through Wine) can turn a reader away or leave it
+# a stale view.
+sql() {
+  local copy="$E2E_TMP/room-copy.db" f
+  rm -f "$copy" "$copy-wal" "$copy-journal"
+  for f in "" -wal -journal; do
+    if [ -f "$E2E_DATA/room.db$f" ]; then cp "$E2E_DATA/room.db$f" "$copy$f"; fi
+  done
+  sqlite3 "$copy" "$1" 2>/dev/null
+}
+# Waits up to the given seconds for a command to succeed; fails the script otherwise.
+wait_for() { # description seconds command...
+  local what=$1 limit=$2 i; shift 2
+  for i in $(seq 1 $((limit * 5))); do "$@" && { echo "ok: $what"; return 0; }; sleep 0.2; done
+  fail "$what"
+}
 # Waits for a background process of this shell to end; sets EXIT_CODE.
 wait_exit() { # pid seconds
   local i
