@@ -37,18 +37,11 @@ asked_again() { # what count-of-sessions
   check "$1: the question window stays" [ "$(wintool state Hushden)" = shown ]
   check "$1: no session is recorded" [ "$(sessions)" = "$2" ]
 }
-# Kills the program in its session, which leaves the taskbar hidden until the next
-# start. (Under load the taskbar is not always hidden yet; it is then hidden here as
-# the killed session would have left it, so that the next start has to show it.)
+# Kills the program in its session, which leaves the taskbar hidden until the next start.
 kill_in_session() {
-  local i
-  for i in $(seq 1 20); do [ "$(wintool taskbar-visible)" = 0 ] && break; sleep 0.5; done
+  wait_for "the taskbar is hidden in the session" 10 taskbar_is 0
   kill -9 $app; wait $app 2>/dev/null || true; app=
-  if [ "$(wintool taskbar-visible)" = 1 ]; then
-    echo "note: the taskbar was not hidden when the program was killed; hiding it"
-    wintool hide-taskbar
-  fi
-  check "killed in a session, the taskbar is left hidden" [ "$(wintool taskbar-visible)" = 0 ]
+  check "killed in a session, the taskbar is left hidden" taskbar_is 0
 }
 
 # 1. A config.json nested 20,000 levels deep is unreadable, never a crash.
@@ -70,7 +63,7 @@ import -window root "$SHOTS/bad-input-99999h.png"
 answer "99999999999999999999999h"
 asked_again "a number too large for any type" 0
 answer "25m"
-wait_for "then 25m begins the session" 10 [ "$(sql 'SELECT intention, planned_duration_minutes FROM sessions')" = "write|25" ]
+wait_for "then 25m begins the session" 10 query_is 'SELECT intention, planned_duration_minutes FROM sessions' "write|25"
 kill_in_session
 
 # 3. Started again: the taskbar comes back. A paste with a line break in it.
@@ -86,9 +79,9 @@ if [ "$pasted" = "read the paper" ]; then  # the entry kept the first line only
   answer "25m"
 fi
 wait_for "the pasted lines make one session" 10 \
-  [ "$(sql 'SELECT intention, planned_duration_minutes FROM sessions WHERE id = 2')" = "read the paper|25" ]
+  query_is 'SELECT intention, planned_duration_minutes FROM sessions WHERE id = 2' "read the paper|25"
 check "no line break is recorded" \
-  [ "$(sql 'SELECT count(*) FROM sessions WHERE instr(intention, char(10)) OR instr(intention, char(13))')" = 0 ]
+  query_is 'SELECT count(*) FROM sessions WHERE instr(intention, char(10)) OR instr(intention, char(13))' 0
 kill_in_session
 
 # 4. Emoji and right-to-left text.
@@ -110,7 +103,8 @@ if ! entry_is "$line"; then
 fi
 xdotool key Return
 wait_for "emoji and Hebrew are recorded as typed" 10 \
-  [ "$(sql 'SELECT intention FROM sessions WHERE id = 3')" = "✏️ write מכתב לאמא" ]
+  query_is 'SELECT intention FROM sessions WHERE id = 3' "✏️ write מכתב לאמא"
+wait_for "the taskbar is hidden in the session" 10 taskbar_is 0
 sleep 0.5
 import -window root "$SHOTS/bad-input-emoji-strip.png"
 kill_in_session
@@ -125,7 +119,8 @@ paste "$E2E_TMP/long.txt"
 check "the entry holds all of it" [ "$(wintool entry-text Hushden)" = "$long for 25m" ]
 xdotool key Return
 wait_for "all 5,000 characters are recorded" 10 \
-  [ "$(sql 'SELECT intention, planned_duration_minutes FROM sessions WHERE id = 4')" = "${long% }|25" ]
+  query_is 'SELECT intention, planned_duration_minutes FROM sessions WHERE id = 4' "${long% }|25"
+wait_for "the taskbar is hidden in the session" 10 taskbar_is 0
 sleep 0.5
 import -window root "$SHOTS/bad-input-long-strip.png"
 wintool close Hushden

@@ -26,9 +26,9 @@ import -window root "$SHOTS/opening.png"
 bring_to_front Hushden
 xdotool type --delay 40 "write for 1m"
 xdotool key Return
-wait_for "the session is written down" 10 [ "$(sql 'SELECT intention, planned_duration_minutes FROM sessions')" = "write|1" ]
-wait_for "the Windows taskbar is hidden" 5 [ "$(wintool taskbar-visible)" = 0 ]
-wait_for "the question window is hidden" 5 [ "$(wintool state Hushden)" = hidden ]
+wait_for "the session is written down" 10 query_is 'SELECT intention, planned_duration_minutes FROM sessions' "write|1"
+wait_for "the Windows taskbar is hidden" 5 taskbar_is 0
+wait_for "the question window is hidden" 5 state_is Hushden hidden
 check "the strip is shown" [ "$(wintool state 'Hushden strip')" = shown ]
 check "the backdrop is shown" [ "$(wintool state 'Hushden backdrop')" = shown ]
 wintool wait-state "Report - Word" minimised 5000 >/dev/null || fail "clearing the desk put the word processor away"
@@ -59,7 +59,7 @@ sleep 0.5
 bring_to_front Hushden
 xdotool type --delay 40 "1m"
 xdotool key Return
-wait_for "a second session continues the first" 10 [ "$(sql 'SELECT continued_from FROM sessions WHERE id = 2')" = 1 ]
+wait_for "a second session continues the first" 10 query_is 'SELECT continued_from FROM sessions WHERE id = 2' 1
 wait_for "the desk was left alone" 5 log_has "$data" "Carried on from the last room; the desk is left as it is."
 check "the question window is hidden again" [ "$(wintool state Hushden)" = hidden ]
 

@@ -28,17 +28,13 @@ new_data_folder() { local d="$E2E_TMP/$1"; mkdir -p "$d"; printf '%s' "$d"; }
 log_text() { tr -d '\r' <"$1/room.log"; }
 log_has() { log_text "$1" | grep -qF -- "$2"; }
 log_matches() { log_text "$1" | grep -qE -- "$2"; }
-# A query of room.db in the data folder the script named in E2E_DATA, made on a copy:
-# the running program's locks (taken through Wine) can turn a reader away or leave it
-# a stale view.
-sql() {
-  local copy="$E2E_TMP/room-copy.db" f
-  rm -f "$copy" "$copy-wal" "$copy-journal"
-  for f in "" -wal -journal; do
-    if [ -f "$E2E_DATA/room.db$f" ]; then cp "$E2E_DATA/room.db$f" "$copy$f"; fi
-  done
-  sqlite3 "$copy" "$1" 2>/dev/null
-}
+# A query of room.db in the data folder the script named in E2E_DATA.
+sql() { sqlite3 "$E2E_DATA/room.db" "$1" 2>/dev/null; }
+# Conditions for wait_for, asked again on every try (a condition written inline as
+# [ "$(...)" = ... ] would be asked once, when wait_for is called).
+query_is() { [ "$(sql "$1")" = "$2" ]; } # sql expected
+taskbar_is() { [ "$(wintool taskbar-visible)" = "$1" ]; }
+state_is() { [ "$(wintool state "$1")" = "$2" ]; } # title state
 # Waits up to the given seconds for a command to succeed; fails the script otherwise.
 wait_for() { # description seconds command...
   local what=$1 limit=$2 i; shift 2
