@@ -105,6 +105,14 @@ TEST_F(Config, MergesTheFileOverTheBuiltInTables) {
       {"an empty settings password beside a quick-check password is one password",
        R"({"settings_password_hash": "", "quick_check_password": "b"})",
        [](const Json& c) { EXPECT_EQ(c["one_password"], true); }},
+      // Large enough for the reader to look keys up by hash.
+      {"a key repeated in a large map: the last value stands, in the place of the first",
+       R"({"found_emails": {"k0": 0, "k1": 1, "k2": 2, "k3": 3, "k4": 4, "k5": 5, "k6": 6, "k7": 7, "k8": 8,
+                            "k9": 9, "k10": 10, "k11": 11, "k2": 22, "k12": 12, "k11": 111, "k0": 100}})",
+       [](const Json& c) {
+         EXPECT_EQ(c["found_emails"].dump(), R"({"k0":100,"k1":1,"k2":22,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,)"
+                                             R"("k8":8,"k9":9,"k10":10,"k11":111,"k12":12})");
+       }},
       {"a file that has one_password keeps it",
        R"({"settings_password_hash": "a", "quick_check_password": "b", "one_password": true})",
        [](const Json& c) { EXPECT_EQ(c["one_password"], true); }},

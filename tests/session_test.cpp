@@ -94,6 +94,43 @@ TEST_F(Sessions, TheGateBeforeASession) {
   EXPECT_EQ(rows("SELECT COUNT(*) FROM sessions")[0][0], "3");
 }
 
+// What a person may type or paste: durations of no time or far too long at the
+// duration question, line breaks, emoji and right-to-left text, a very long line.
+TEST_F(Sessions, BadInputGetsItsAnswerAndIsRecordedAsMeant) {
+  const std::string again = "Didn't understand that. Try something like 25m or 1h.";
+  const std::string over = "That's over the 10h limit. Enter a shorter duration.";
+  answer("write");
+  for (const auto& [typed, question] : std::vector<std::pair<std::string, std::string>>{
+           {"0m", again}, {"99999h", over}, {"99999999999999999999999h", over}, {"1.5h", again}}) {
+    SCOPED_TRACE(typed);
+    answer(typed);
+    EXPECT_EQ(current_question(), question);
+    EXPECT_EQ(dialogue().entry_stage, "duration");
+    EXPECT_EQ(tk::text(question_screen().entry), "");
+    EXPECT_FALSE(session().active());
+  }
+  std::string long_line = "write";
+  while (long_line.size() < 5000) long_line += " the chapter about rivers";
+  long_line.resize(5000);
+  const std::vector<std::pair<std::string, std::string>> lines = {
+      {"read the paper\r\nfor 25m", "read the paper"},
+      {"  write\n\n\tthe   letter \r\n for 25m\n", "write the letter"},
+      {"\u270F\uFE0F write \u05DE\u05DB\u05EA\u05D1 for 25m", "\u270F\uFE0F write \u05DE\u05DB\u05EA\u05D1"},
+      {long_line + " for 25m", long_line},
+  };
+  int id = 0;
+  for (const auto& [typed, recorded] : lines) {
+    SCOPED_TRACE(typed.substr(0, 40));
+    reset_entry_screen();
+    answer(typed);
+    ASSERT_TRUE(session().active());
+    EXPECT_EQ(rows("SELECT intention, planned_duration_minutes FROM sessions WHERE id = " + std::to_string(++id)),
+              (std::vector<std::vector<std::string>>{{recorded, "25"}}));
+    end_session("manual_release");
+  }
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM sessions")[0][0], "4");
+}
+
 TEST_F(Sessions, ConfirmationDefaultsToNoAndYesStarts) {
   answer("write for 6h");
   ASSERT_TRUE(choice_shown());

@@ -62,6 +62,19 @@ TEST(Wording, IntentionKey) {
       {"ΝΟΜΟΣ", "νομος"},
       {"νομος", "νομος"},
       {"I want to ΓΡΆΦΩ ΝΌΜΟΣ for", "γράφω νόμος"},
+      // A small sigma that ends a word keys as the final sigma, so a key lowered one
+      // character at a time by earlier versions meets today's; alone it stays.
+      {"νομοσ και ταξη", "νομος και ταξη"},
+      {"σ", "σ"},
+      // Plain ASCII that is almost its own key.
+      {"write for", "write"},
+      {"write plan for around", "write plan"},
+      {"go\tnow", "go now"},
+      {"plan  trip", "plan trip"},
+      {"time to plan", "plan"},
+      {"i need", "i need"},
+      {"for", "for"},
+      {"writefor", "writefor"},
   };
   for (const auto& c : cases) EXPECT_EQ(intention_key(c.typed), c.key) << c.typed;
 }
@@ -114,7 +127,7 @@ TEST(Wording, TidyingArbitraryTextIsStableAndWellFormed) {
     const std::string key = intention_key(text);
     ASSERT_EQ(tidy_intention(tidied), tidied) << testing::escaped(text);
     ASSERT_EQ(intention_key(key), key) << testing::escaped(text);
-    ASSERT_EQ(key, utf8::lower(tidied)) << testing::escaped(text);
+    ASSERT_EQ(key, utf8::encode(utf8::final_sigmas(utf8::decode(utf8::lower(tidied))))) << testing::escaped(text);
     ASSERT_TRUE(utf8::is_valid(tidied)) << testing::escaped(text);
     ASSERT_LE(utf8::length(tidied), utf8::length(text));
     (void)room_lead_in(text);
@@ -146,6 +159,19 @@ TEST_F(Rekeying, ACanonicalEntryWinsOverVariantSpellings) {
                                 "so its own list is dropped.",
                                 "suite_allowlists: 'I'm going to write' now means the same as an entry already kept, "
                                 "so its own list is dropped."}));
+}
+
+// Earlier versions lowered a key one character at a time, so "ΝΟΜΟΣ" was stored
+// as "νομοσ"; today it keys as "νομος".
+TEST_F(Rekeying, KeysLoweredCharacterByCharacterMoveToTheirNewForm) {
+  Json cfg = loaded(R"({"suite_allowlists": {"\u03bd\u03bf\u03bc\u03bf\u03c2": ["winword.exe"],
+                                             "\u03bd\u03bf\u03bc\u03bf\u03c3": ["excel.exe"],
+                                             "\u03c0\u03b1\u03c3 \u03c3\u03c5\u03bd": ["a.exe"]},
+                        "hidden_suite_files": {"\u03bd\u03bf\u03bc\u03bf\u03c3": ["Plan.docx"]}})");
+  EXPECT_EQ(cfg["suite_allowlists"], Json::parse(R"({"νομος": ["winword.exe"], "πας συν": ["a.exe"]})"));
+  EXPECT_EQ(cfg["hidden_suite_files"], Json::parse(R"({"νομος": ["Plan.docx"]})"));
+  EXPECT_EQ(log_messages(), (std::vector<std::string>{"suite_allowlists: 'νομοσ' now means the same as an entry "
+                                                      "already kept, so its own list is dropped."}));
 }
 
 TEST_F(Rekeying, EqualListsMergeSilentlyAndOtherShapesStay) {

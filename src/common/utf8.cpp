@@ -151,7 +151,7 @@ char32_t lower(char32_t c) {
 
 namespace {
 
-constexpr char32_t CAPITAL_SIGMA = 0x03A3, FINAL_SIGMA = 0x03C2, DOTTED_CAPITAL_I = 0x0130, COMBINING_DOT = 0x0307;
+constexpr char32_t CAPITAL_SIGMA = 0x03A3, SMALL_SIGMA = 0x03C3, FINAL_SIGMA = 0x03C2, DOTTED_CAPITAL_I = 0x0130, COMBINING_DOT = 0x0307;
 
 // Unicode's "cased" letters: those with an upper or lower case, and the title-case ones.
 bool is_cased(char32_t c) {
@@ -183,7 +183,7 @@ bool is_case_ignorable(char32_t c) {
   }
 }
 
-// Whether the capital sigma at `at` ends a word: a cased letter before it and none
+// Whether the sigma at `at` ends a word: a cased letter before it and none
 // after it, looking through case-ignorable characters both ways.
 bool ends_a_word(std::u32string_view text, size_t at) {
   size_t before = at;
@@ -211,6 +211,12 @@ std::u32string lower(std::u32string_view text) {
     }
   }
   return out;
+}
+
+std::u32string final_sigmas(std::u32string text) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == SMALL_SIGMA && ends_a_word(text, i)) text[i] = FINAL_SIGMA;
+  return text;
 }
 
 std::string lower(std::string_view text) {

@@ -35,6 +35,10 @@ char32_t lower(char32_t c);
 // final sigma ("ΝΟΜΟΣ" gives "νομος"), so the result may be longer than the text.
 std::string lower(std::string_view text);
 std::u32string lower(std::u32string_view text);
+// Every small sigma that ends a word written as the final sigma ("νομοσ" gives
+// "νομος"), as lower() writes it: for keys that must not depend on whether a
+// word was typed in capitals or lowered one character at a time.
+std::u32string final_sigmas(std::u32string text);
 
 // White space: the separators, tab, line ends and the other control spaces.
 bool is_space(char32_t c);

@@ -1,6 +1,7 @@
 #include "settings/appconfig.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -254,7 +255,7 @@ class ConfigReader : public nlohmann::json_sax<Json> {
       return true;
     }
     Level& l = levels_.back();
-    if (l.object) l.entries.set(l.key, std::move(v));  // a repeated key: the last one stands
+    if (l.object) l.entries.set(std::move(l.key), std::move(v));  // a repeated key: the last one stands
     else l.items.push_back(std::move(v));
     return true;
   }
@@ -301,15 +302,10 @@ Json merged_list(const Json& builtin, const Json& file_list) {
   return list;
 }
 
-std::string lower_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 bool ends_with_exe(const std::string& s) {
-  std::string l = lower_ascii(s);
-  return l.size() >= 4 && l.compare(l.size() - 4, 4, ".exe") == 0;
+  if (s.size() < 4) return false;
+  const char* end = s.data() + s.size() - 4;
+  return end[0] == '.' && (end[1] | 0x20) == 'e' && (end[2] | 0x20) == 'x' && (end[3] | 0x20) == 'e';
 }
 
 }  // namespace
@@ -395,7 +391,11 @@ Json load_config() {
     if (!text) throw std::runtime_error("cannot read config.json: " + error);
     Json data = parse_config_text(*text);
     if (!data.is_object()) throw std::runtime_error("config.json's top level must be an object");
+    const bool two_passwords = !data.contains("one_password") &&
+                               is_set(data.value("settings_password_hash", Json())) &&
+                               is_set(data.value("quick_check_password", Json()));
     const auto as_is = [](const std::string&, const Json& v) { return v; };
+    // The file's values are moved, not copied: the remembered maps may be large.
     for (auto& [key, value] : data.items()) {
       if (OBSOLETE_KEYS.count(key)) continue;
       if ((key == "intention_apps" || key == "rooms") && value.is_object()) {
@@ -405,11 +405,10 @@ Json load_config() {
       } else if (LIST_MERGE_KEYS.count(key) && value.is_array()) {
         merged[key] = merged_list(merged[key], value);
       } else {
-        merged[key] = value;
+        merged[key] = std::move(value);
       }
     }
-    if (!data.contains("one_password") && is_set(data.value("settings_password_hash", Json())) &&
-        is_set(data.value("quick_check_password", Json()))) {
+    if (two_passwords) {
       merged["one_password"] = false;
       log_info("Two passwords were already set, so they stay separate.");
     }
@@ -421,36 +420,58 @@ Json load_config() {
   }
 }
 
-Json drop_process_names(const Json& hidden) {
-  Json cleaned = Json::object();
-  std::vector<std::string> dropped;
-  if (hidden.is_object()) {
-    for (auto& [key, list] : hidden.items()) {
-      if (!list.is_array()) {
-        append_entry(cleaned, key, list);
-        continue;
-      }
-      Json kept = Json::array();
-      for (const auto& item : list) {
-        if (item.is_string() && ends_with_exe(item.get<std::string>()))
-          dropped.push_back(item.get<std::string>());
-        else
-          kept.push_back(item);
-      }
-      if (!kept.empty()) append_entry(cleaned, key, std::move(kept));
-    }
+namespace {
+
+bool is_process_name(const Json& item) {
+  return item.is_string() && ends_with_exe(item.get_ref<const std::string&>());
+}
+
+// What drop_process_names changes in one entry: an app name in its list, or a list
+// left empty.
+bool drops_something(const Json& list) {
+  return list.is_array() && (list.empty() || std::any_of(list.begin(), list.end(), is_process_name));
+}
+
+// drop_process_names on the map in place; the map is left alone when nothing in it
+// changes, which is the case at every start but the first after an upgrade.
+void drop_process_names_in_place(Json& hidden) {
+  if (!hidden.is_object()) {
+    hidden = Json::object();
+    return;
   }
+  if (std::none_of(hidden.begin(), hidden.end(), drops_something)) return;
+  std::vector<std::string> dropped;
+  Json cleaned = Json::object();
+  cleaned.get_ref<Json::object_t&>().reserve(hidden.size());
+  for (auto& [key, list] : hidden.items()) {
+    if (list.is_array()) {
+      auto& items = list.get_ref<Json::array_t&>();
+      const auto cut = std::stable_partition(items.begin(), items.end(), [](const Json& i) { return !is_process_name(i); });
+      for (auto i = cut; i != items.end(); ++i) dropped.push_back(i->get<std::string>());
+      items.erase(cut, items.end());
+      if (items.empty()) continue;
+    }
+    append_entry(cleaned, key, std::move(list));
+  }
+  hidden = std::move(cleaned);
   if (!dropped.empty()) {
     std::sort(dropped.begin(), dropped.end());
     log_info("Dropped " + std::to_string(dropped.size()) + " app name(s) from hidden_suite_files: " +
              quoted_list(dropped));
   }
+}
+
+}  // namespace
+
+Json drop_process_names(const Json& hidden) {
+  Json cleaned = hidden;
+  drop_process_names_in_place(cleaned);
   return cleaned;
 }
 
 void clean_up_config(Json& cfg) {
   for (auto& [name, step] : steps().after_load) step(cfg);
-  cfg["hidden_suite_files"] = drop_process_names(cfg.value("hidden_suite_files", Json::object()));
+  drop_process_names_in_place(cfg["hidden_suite_files"]);
   if (cfg.contains("rooms_removed") && cfg["rooms_removed"].is_array() && cfg["rooms"].is_object()) {
     std::set<std::string> removed;
     for (const auto& id : cfg["rooms_removed"])
@@ -489,31 +510,64 @@ std::optional<int> whole_number(const Json& v) {
   return std::nullopt;
 }
 
+namespace {
+// Objects up to this size are walked rather than indexed.
+constexpr size_t WALKED_ENTRIES = 8;
+}  // namespace
+
 ObjectBuilder::ObjectBuilder(Json start) {
   if (!start.is_object()) return;
-  object_ = std::move(start);
-  const auto& entries = static_cast<const Entries&>(object_.get_ref<const Json::object_t&>());
-  for (size_t i = 0; i < entries.size(); ++i) index_.emplace(entries[i].first, i);
+  entries_.reserve(start.size());
+  for (auto& [k, v] : start.items()) entries_.emplace_back(k, std::move(v));
+  if (entries_.size() > WALKED_ENTRIES) rebuild_index();
 }
 
-Json* ObjectBuilder::find(const std::string& key) {
-  auto it = index_.find(key);
-  if (it == index_.end()) return nullptr;
-  return &static_cast<Entries&>(object_.get_ref<Json::object_t&>())[it->second].second;
+void ObjectBuilder::place(size_t entry) {
+  const size_t mask = slots_.size() - 1;
+  size_t s = std::hash<std::string_view>{}(entries_[entry].first) & mask;
+  while (slots_[s] != 0) s = (s + 1) & mask;
+  slots_[s] = static_cast<uint32_t>(entry + 1);
 }
 
-void ObjectBuilder::set(const std::string& key, Json value) {
+void ObjectBuilder::rebuild_index() {
+  // At most a quarter full after rebuilding, at most half full before the next.
+  slots_.assign(std::bit_ceil(4 * entries_.size()), 0);
+  for (size_t i = 0; i < entries_.size(); ++i) place(i);
+}
+
+Json* ObjectBuilder::find(std::string_view key) {
+  if (slots_.empty()) {
+    for (auto& [k, v] : entries_)
+      if (k == key) return &v;
+    return nullptr;
+  }
+  const size_t mask = slots_.size() - 1;
+  for (size_t s = std::hash<std::string_view>{}(key) & mask; slots_[s] != 0; s = (s + 1) & mask)
+    if (entries_[slots_[s] - 1].first == key) return &entries_[slots_[s] - 1].second;
+  return nullptr;
+}
+
+void ObjectBuilder::set(std::string key, Json value) {
   if (Json* existing = find(key)) {
     *existing = std::move(value);
     return;
   }
-  index_.emplace(key, index_.size());
-  append_entry(object_, key, std::move(value));
+  entries_.emplace_back(std::move(key), std::move(value));
+  if (entries_.size() <= WALKED_ENTRIES) return;
+  if (2 * entries_.size() > slots_.size()) rebuild_index();
+  else place(entries_.size() - 1);
 }
 
+void ObjectBuilder::reserve(size_t n) { entries_.reserve(n); }
+
 Json ObjectBuilder::take() {
-  index_.clear();
-  return std::exchange(object_, Json::object());
+  Json object = Json::object();
+  auto& entries = static_cast<Entries&>(object.get_ref<Json::object_t&>());
+  entries.reserve(entries_.size());
+  for (auto& [k, v] : entries_) entries.emplace_back(std::move(k), std::move(v));
+  entries_.clear();
+  slots_.clear();
+  return object;
 }
 
 std::string config_text(const Json& cfg) {

@@ -5,7 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 namespace hushden {
 
@@ -56,21 +57,30 @@ bool is_set(const Json& value);
 // outside the range of int (a fraction is cut toward zero).
 std::optional<int> whole_number(const Json& value);
 
-// An object built key by key in insertion order, with look-ups by hash (the ordered
-// map alone finds a key by walking every entry).
+// An object built key by key in insertion order, with look-ups by hash once it has
+// more than a few entries (the ordered map alone finds a key by walking every entry).
 class ObjectBuilder {
  public:
   ObjectBuilder() = default;
   // Starts from an object's entries (anything else starts empty).
   explicit ObjectBuilder(Json start);
-  Json* find(const std::string& key);
+  Json* find(std::string_view key);
   // Replaces the value of a key in place, or appends the key.
-  void set(const std::string& key, Json value);
+  void set(std::string key, Json value);
+  void reserve(size_t entries);
+  // The object, entries in the order they were first set; the builder is left empty.
   Json take();
 
  private:
-  Json object_ = Json::object();
-  std::unordered_map<std::string, size_t> index_;
+  void place(size_t entry);
+  void rebuild_index();
+
+  // Kept with keys that can move: the ordered map's own entries hold their keys
+  // const, so each time its storage grew every entry would be copied whole.
+  std::vector<std::pair<std::string, Json>> entries_;
+  // Open addressing over the entries: entry index + 1, 0 for a free slot. Empty
+  // while the object is small enough to walk.
+  std::vector<uint32_t> slots_;
 };
 
 }  // namespace hushden

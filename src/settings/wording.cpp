@@ -1,6 +1,7 @@
 #include "settings/wording.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/log.h"
 #include "common/text.h"
@@ -116,6 +117,26 @@ std::u32string tidy32(std::string_view text) {
   return strip_trailing32(strip_leading32(utf8::collapse_spaces(utf8::decode(text))));
 }
 
+// Whether an ASCII text is plainly its own key, decided without decoding it: lower
+// case, single spaces between words only, no preamble's first letter in front and
+// no connector at the end. Most stored keys are; anything else goes the long way.
+bool plainly_own_key(std::string_view text) {
+  if (text.empty() || text.front() == ' ' || text.back() == ' ') return text.empty();
+  char before = 0;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80 || (c >= 'A' && c <= 'Z') || (c == ' ' && before == ' ')) return false;
+    if (c != ' ' && utf8::is_space(b)) return false;
+    before = c;
+  }
+  const WordLists& w = lists();
+  if (w.first_letters.find(static_cast<char32_t>(text.front())) != std::u32string::npos) return false;
+  for (const auto& connector : w.connectors)
+    if (text.size() > connector.size() && text.ends_with(connector) && text[text.size() - connector.size() - 1] == ' ')
+      return false;
+  return true;
+}
+
 bool listed(const std::vector<std::string>& list, const std::string& word) {
   return std::find(list.begin(), list.end(), word) != list.end();
 }
@@ -139,7 +160,10 @@ std::string strip_leading_preamble(const std::string& text) {
 
 std::string tidy_intention(const std::string& text) { return utf8::encode(tidy32(text)); }
 
-std::string intention_key(const std::string& text) { return utf8::encode(utf8::lower(tidy32(text))); }
+std::string intention_key(const std::string& text) {
+  if (plainly_own_key(text)) return text;
+  return utf8::encode(utf8::final_sigmas(utf8::lower(tidy32(text))));
+}
 
 std::string ellipsize(const std::string& text, int limit) {
   std::u32string points = utf8::decode(text);
@@ -167,16 +191,27 @@ std::string room_lead_in(const std::string& intention) {
 
 void rekey_remembered_maps(Json& cfg) {
   for (const char* name : {"suite_allowlists", "hidden_suite_files"}) {
-    if (!cfg.contains(name) || !cfg[name].is_object()) continue;
-    const Json old = std::move(cfg[name]);
-    std::vector<std::string> new_keys;
-    new_keys.reserve(old.size());
-    for (auto& [key, value] : old.items()) new_keys.push_back(intention_key(key));
+    auto found = cfg.find(name);
+    if (found == cfg.end() || !found->is_object()) continue;
+    Json& map = *found;
+    // The new key of each entry, none where the key stays (the same key twice
+    // cannot occur in an object).
+    std::vector<std::optional<std::string>> new_keys(map.size());
+    bool all_stay = true;
+    size_t n = 0;
+    for (auto& [key, value] : map.items()) {
+      if (!plainly_own_key(key))
+        if (std::string k = intention_key(key); k != key) new_keys[n] = std::move(k), all_stay = false;
+      ++n;
+    }
+    if (all_stay) continue;
+    Json old = std::move(map);
     ObjectBuilder kept;
-    auto take = [&](const std::string& key, const std::string& new_key, const Json& value) {
+    kept.reserve(old.size());
+    auto take = [&](const std::string& key, std::string new_key, Json& value) {
       const Json* earlier = kept.find(new_key);
       if (!earlier) {
-        kept.set(new_key, value);
+        kept.set(std::move(new_key), std::move(value));
       } else if (*earlier != value) {
         log_info(std::string(name) + ": " + quoted(key) +
                  " now means the same as an entry already kept, so its own list is dropped.");
@@ -186,11 +221,11 @@ void rekey_remembered_maps(Json& cfg) {
     for (bool canonical : {true, false}) {
       size_t i = 0;
       for (auto& [key, value] : old.items()) {
-        const std::string& new_key = new_keys[i++];
-        if ((new_key == key) == canonical) take(key, new_key, value);
+        std::optional<std::string>& new_key = new_keys[i++];
+        if (new_key.has_value() != canonical) take(key, canonical ? key : std::move(*new_key), value);
       }
     }
-    cfg[name] = kept.take();
+    map = kept.take();
   }
 }
 

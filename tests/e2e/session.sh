@@ -8,8 +8,6 @@
 source "$ROOT/tests/e2e/lib/e2e.sh"
 data=$(new_data_folder session)
 E2E_DATA=$data
-db="$data/room.db"
-sql() { sqlite3 "$db" "$1" 2>/dev/null; }
 
 start_word_and_browser
 
@@ -19,15 +17,14 @@ import -window root "$SHOTS/opening.png"
 bring_to_front Hushden
 xdotool type --delay 40 "write for 1m"
 xdotool key Return
-wait_for "the session is written down" 10 \
-  '[ "$(sql "SELECT intention, planned_duration_minutes FROM sessions")" = "write|1" ]'
-wait_for "the Windows taskbar is hidden" 5 '[ "$(wintool taskbar-visible)" = 0 ]'
-wait_for "the question window is hidden" 5 '[ "$(wintool state Hushden)" = hidden ]'
+wait_for "the session is written down" 10 query_is 'SELECT intention, planned_duration_minutes FROM sessions' "write|1"
+wait_for "the Windows taskbar is hidden" 5 taskbar_is 0
+wait_for "the question window is hidden" 5 state_is Hushden hidden
 check "the strip is shown" [ "$(wintool state 'Hushden strip')" = shown ]
 check "the backdrop is shown" [ "$(wintool state 'Hushden backdrop')" = shown ]
 wintool wait-state "Report - Word" minimised 5000 >/dev/null || fail "clearing the desk put the word processor away"
 wintool wait-state "Inbox - Chrome" minimised 5000 >/dev/null || fail "clearing the desk put the browser away"
-wait_for "the desk was cleared" 5 'log_has "$data" "Cleared the desk: "'
+wait_for "the desk was cleared" 5 log_has "$data" "Cleared the desk: "
 sleep 0.5
 import -window root "$SHOTS/room.png"
 
@@ -35,7 +32,7 @@ wintool restore "Inbox - Chrome"
 wintool wait-state "Inbox - Chrome" shown 3000 >/dev/null || fail "the browser came back"
 took=$(wintool wait-state "Inbox - Chrome" minimised 3000) || fail "the browser was put away again"
 echo "ok: the browser was put away again after ${took} ms"
-wait_for "and logged" 5 'log_has "$data" "Minimised: chrome.exe"'
+wait_for "and logged" 5 log_has "$data" "Minimised: chrome.exe"
 wintool restore "Report - Word"
 wintool wait-state "Report - Word" shown 3000 >/dev/null || fail "the word processor came back"
 sleep 2.5
@@ -53,8 +50,8 @@ sleep 0.5
 bring_to_front Hushden
 xdotool type --delay 40 "5m"
 xdotool key Return
-wait_for "a second session continues the first" 10 '[ "$(sql "SELECT continued_from FROM sessions WHERE id = 2")" = 1 ]'
-wait_for "the desk was left alone" 5 'log_has "$data" "Carried on from the last room; the desk is left as it is."'
+wait_for "a second session continues the first" 10 query_is 'SELECT continued_from FROM sessions WHERE id = 2' 1
+wait_for "the desk was left alone" 5 log_has "$data" "Carried on from the last room; the desk is left as it is."
 check "the question window is hidden again" [ "$(wintool state Hushden)" = hidden ]
 
 # The second session ends through the quick menu, opened with the pointer on the
@@ -85,7 +82,7 @@ for y in $(seq $((menu_top + 10)) 10 $((menu_bottom - 10))); do
 done
 check "the second session ended through the quick menu" [ $ended = 1 ]
 check "and by \"End Session\"" log_has "$data" "Session 2 ended (manual_release)"
-wait_for "the Windows taskbar is back" 5 '[ "$(wintool taskbar-visible)" = 1 ]'
+wait_for "the Windows taskbar is back" 5 taskbar_is 1
 check "the strip is gone" [ "$(wintool state 'Hushden strip')" = hidden ]
 check "the backdrop is gone" [ "$(wintool state 'Hushden backdrop')" = hidden ]
 check "the quick menu is gone" [ "$(wintool state 'Hushden menu')" != shown ]

@@ -12,9 +12,16 @@
 //                                        milliseconds it took, exit 1 on time-out
 //   wintool wait-foreground TITLE MS    waits until the window titled TITLE is in front
 //                                        (has the keyboard); exit 1 on time-out
+//   wintool set-clipboard FILE          puts the UTF-8 text of FILE on the clipboard, for
+//                                        a paste (Ctrl+V) as a person would make one
+//   wintool entry-text TITLE            prints the text of the shown entry field (EDIT
+//                                        control) of the window titled TITLE, as UTF-8
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -56,6 +63,25 @@ const char* state_of(HWND hwnd) {
   if (!hwnd) return "none";
   if (!IsWindowVisible(hwnd)) return "hidden";
   return IsIconic(hwnd) ? "minimised" : "shown";
+}
+
+std::string narrow(const std::wstring& w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(n > 0 ? n : 0, '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+bool set_clipboard(const std::wstring& text) {
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+  if (!mem) return false;
+  std::memcpy(GlobalLock(mem), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+  GlobalUnlock(mem);
+  if (!OpenClipboard(nullptr)) return false;
+  EmptyClipboard();
+  const bool set = SetClipboardData(CF_UNICODETEXT, mem) != nullptr;
+  CloseClipboard();
+  return set;
 }
 
 }  // namespace
@@ -126,6 +152,41 @@ int main(int argc, char** argv) {
       if (GetTickCount() - start > limit) return 1;
       Sleep(20);
     }
+  }
+  if (cmd == "set-clipboard" && argc >= 3) {
+    std::ifstream in(argv[2], std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return in && set_clipboard(wide(text.str().c_str())) ? 0 : 1;
+  }
+  if (cmd == "entry-text" && argc >= 3) {
+    // The entry that shows: a window may hold hidden ones too, and others may sit
+    // on child windows of its own.
+    struct Entries {
+      HWND shown = nullptr;
+    } entries;
+    const HWND window = find(argv[2], true).hwnd;
+    if (window)
+      EnumChildWindows(
+          window,
+          [](HWND child, LPARAM lp) -> BOOL {
+            wchar_t cls[16] = L"";
+            GetClassNameW(child, cls, 16);
+            RECT r{};
+            GetClientRect(child, &r);
+            if (lstrcmpiW(cls, L"EDIT") != 0 || !IsWindowVisible(child) || r.right < 8) return TRUE;
+            reinterpret_cast<Entries*>(lp)->shown = child;
+            return FALSE;
+          },
+          reinterpret_cast<LPARAM>(&entries));
+    const HWND edit = entries.shown;
+    if (!edit) return 1;
+    // Asked by message: GetWindowText gives only the caption of another process's control.
+    std::wstring text(static_cast<size_t>(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+    text.resize(static_cast<size_t>(
+        SendMessageW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+    std::printf("%s\n", narrow(text).c_str());
+    return 0;
   }
   if (cmd == "close" && argc >= 3) {
     Found f = find(argv[2], false);

@@ -48,6 +48,13 @@ start_packaged() { # data-folder
   wintool wait-window Hushden 20000 >/dev/null || fail "the question window did not show"
   sleep 1
 }
+# A query of room.db in the data folder the script named in E2E_DATA.
+sql() { sqlite3 "$E2E_DATA/room.db" "$1" 2>/dev/null; }
+# Conditions for wait_for, asked again on every try (a condition written inline as
+# [ "$(...)" = ... ] would be asked once, when wait_for is called).
+query_is() { [ "$(sql "$1")" = "$2" ]; } # sql expected
+taskbar_is() { [ "$(wintool taskbar-visible)" = "$1" ]; }
+state_is() { [ "$(wintool state "$1")" = "$2" ]; } # title state
 # Waits for a condition, tried again every 0.2 s. A single condition is a command line
 # evaluated on every try (give it in single quotes, so that what it reads, such as
 # "$(sql ...)", is read again each time); several words are run as one command.
