@@ -105,16 +105,16 @@ ListRow render_list_row(tk::ElementId parent, const std::string& label, bool sel
   auto make_controls = [st, frame, text, options, row_rest, row_hover, glyph_idle, glyph_revealed, style] {
     if (!st->controls.empty() || (!options.on_promote && !options.on_demote && !options.on_remove)) return;
     std::vector<RowControl> controls;
-    struct Spec {
+    struct ControlKind {
       const std::function<void()>* action;
       Glyph glyph;
       std::string tip;
       bool cross;
     };
-    const Spec specs[] = {{&options.on_promote, ICON_CHEVRON_UP, "Upgrade to standard suite", false},
+    const ControlKind kinds[] = {{&options.on_promote, ICON_CHEVRON_UP, "Upgrade to standard suite", false},
                           {&options.on_demote, ICON_CHEVRON_DOWN, "Move to tailored tier", false},
                           {&options.on_remove, ICON_CLOSE, options.remove_tip, true}};
-    for (const Spec& s : specs) {
+    for (const ControlKind& s : kinds) {
       if (!*s.action) continue;
       tk::ElementId b = icon_button(frame, s.glyph, LIST_CONTROL_WIDTH, LIST_ROW_HEIGHT, *s.action);
       attach_hover_popup(b, s.tip, true);

@@ -47,6 +47,9 @@ struct Host {
   HCURSOR cursor = nullptr;
   bool tracking = false;
   int width = 0, height = 0;  // the size last given to the window
+  // The whole client area waits for WM_PAINT: further invalidations add nothing, and
+  // under Wine each one is a round trip to the server.
+  bool all_invalid = false;
 };
 
 struct EntryHost {
@@ -335,6 +338,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_PAINT:
       if (ws) {
+        if (Host* h = host_of(*ws)) h->all_invalid = false;
         paint_window(hwnd, *ws);
       } else {
         PAINTSTRUCT ps;
@@ -702,9 +706,11 @@ void image(Surface& s, const core::RectF& r, const Image& img) {
     }
   }
   bmp.UnlockBits(&data);
-  s.g->SetInterpolationMode(gp::InterpolationModeHighQualityBicubic);
+  // At its own size a picture needs no resampling (which is slow in software).
+  const bool own_size = std::abs(r.width - float(img.width)) < 0.5f && std::abs(r.height - float(img.height)) < 0.5f;
+  if (!own_size) s.g->SetInterpolationMode(gp::InterpolationModeHighQualityBicubic);
   s.g->DrawImage(&bmp, grect(r));
-  s.g->SetInterpolationMode(gp::InterpolationModeNearestNeighbor);
+  if (!own_size) s.g->SetInterpolationMode(gp::InterpolationModeNearestNeighbor);
 }
 
 void push_clip(Surface& s, const core::RectF& r) {
@@ -882,7 +888,9 @@ void reset() {
 
 void invalidate(core::WindowState& w, const Rect& r) {
   Host* h = host_of(w);
-  if (!h || !h->hwnd) return;
+  if (!h || !h->hwnd || h->all_invalid) return;
+  if (r.x <= 0 && r.y <= 0 && r.x + r.width >= w.options.width && r.y + r.height >= w.options.height)
+    h->all_invalid = true;
   RECT rc{r.x, r.y, r.x + r.width, r.y + r.height};
   InvalidateRect(h->hwnd, &rc, FALSE);
 }
