@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "app/config_steps.h"
-#include "app/log.h"
-#include "app/paths.h"
+#include "base/log.h"
+#include "base/paths.h"
 #include "common/files.h"
 #include "settings/appconfig.h"
 #include "winlayer/sim/sim.h"

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 #include "../tests/support/session_setup.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "app/startup.h"
 #include "enforcement_literal.h"
 #include "session/enforcement.h"

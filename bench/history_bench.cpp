@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <random>
 
-#include "app/log.h"
-#include "app/paths.h"
+#include "base/log.h"
+#include "base/paths.h"
 #include "app/startup.h"
 #include "common/files.h"
 #include "common/localtime.h"

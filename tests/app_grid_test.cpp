@@ -86,7 +86,7 @@ TEST_F(Grid, ThreeHundredAppsWithAwkwardNamesLayOutWithoutOverlapAndScroll) {
   AppGridSources s;
   s.candidates = [apps] { return apps; };
   s.display_name = [names](const std::string& a) { return names.at(a); };
-  s.icon = [](const std::string&, bool) { return tk::image_from_rgba(32, 32, std::vector<uint8_t>(32 * 32 * 4, 200)); };
+  s.icon = [](const std::string&, bool, std::function<void()>) { return tk::image_from_rgba(32, 32, std::vector<uint8_t>(32 * 32 * 4, 200)); };
   AppGrid grid = make(s);
   grid.show({"app1.exe"});
   tk::update_layout(window);

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/config_steps.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "common/files.h"
 #include "settings/appconfig.h"
 #include "settings/passwords.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "app/frame.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "common/files.h"
 #include "support/fixture.h"
 #include "winlayer/sim/sim.h"

@@ -3,7 +3,7 @@
 // logos, and requests answered by a worker.
 #include <gtest/gtest.h>
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "app/worker.h"
 #include "common/files.h"
 #include "icons/icons.h"

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "app/log.h"
-#include "app/paths.h"
+#include "base/log.h"
+#include "base/paths.h"
 #include "common/files.h"
 #include "support/fixture.h"
 #include "winlayer/host_refusals.h"

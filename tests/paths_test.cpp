@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "app/version.h"
 #include "common/files.h"
 #include "support/fixture.h"

@@ -2,7 +2,7 @@
 // its ends and the dialogue around them, on the virtual clock.
 #include <gtest/gtest.h>
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "app/startup.h"
 #include "history/database.h"
 #include "history/history.h"

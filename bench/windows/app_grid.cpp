@@ -43,7 +43,7 @@ int main() {
     return shown;
   };
   s.display_name = [](const std::string& a) { return "Application " + a.substr(3, a.size() - 7) + " Studio"; };
-  s.icon = [&](const std::string&, bool is_grey) { return is_grey ? grey : colour; };
+  s.icon = [&](const std::string&, bool is_grey, std::function<void()>) { return is_grey ? grey : colour; };
   AppGridOptions options;
   options.available_width = [] { return 798; };
   options.max_columns = 8;

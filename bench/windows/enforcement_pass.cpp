@@ -15,7 +15,7 @@
 #include "../../tests/windows/fakeapp_launch.h"
 #include "../enforcement_literal.h"
 #include "timing.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/startup.h"
 #include "session/enforcement.h"
 #include "session/state.h"

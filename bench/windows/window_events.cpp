@@ -15,7 +15,7 @@
 #include "../../tests/support/session_setup.h"
 #include "../../tests/windows/fakeapp_launch.h"
 #include "timing.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/startup.h"
 #include "session/enforcement.h"
 #include "session/state.h"

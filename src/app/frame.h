@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "app/log.h"
+#include "base/log.h"
 
 namespace hushden {
 

@@ -1,5 +1,5 @@
 // Hushden.exe: the arguments in UTF-8, then the program.
-#include "app/log.h"
+#include "base/log.h"
 #include "app/startup.h"
 #include "winlayer/winlayer.h"
 

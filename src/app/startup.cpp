@@ -4,16 +4,20 @@
 
 #include "app/config_steps.h"
 #include "app/frame.h"
-#include "app/log.h"
-#include "app/paths.h"
+#include "base/log.h"
+#include "base/paths.h"
 #include "app/version.h"
 #include "common/files.h"
+#include "catalogue/apps.h"
+#include "catalogue/choosable.h"
 #include "history/history.h"
+#include "icons/icons.h"
 #include "session/changes.h"
 #include "session/lifecycle.h"
 #include "session/screen.h"
 #include "session/tick.h"
 #include "strip/look.h"
+#include "strip/appbuttons.h"
 #include "strip/placement.h"
 #include "strip/room.h"
 #include "winlayer/winlayer.h"
@@ -89,6 +93,19 @@ void build_program_windows() {
   ensure_session_windows();
 }
 
+void connect_icons_and_launching() {
+  // Grids show the icon cache's pictures; one extracted later redraws its tile.
+  set_grid_icon_source([](const std::string& name, bool grey, std::function<void()> arrived) {
+    return app_icon(app_exe_path(name).value_or(name), GRID_ICON_SIZE, grey,
+                    [arrived](tk::ImageRef) { if (arrived) arrived(); });
+  });
+  // An essential opened from the quick menu is started or raised as its strip button
+  // would do it.
+  set_app_activator([](const std::string& name, const std::string& command) {
+    activate_app(name, command.empty() ? std::nullopt : std::optional<std::string>(command));
+  });
+}
+
 namespace {
 
 int start_and_run(const std::vector<std::string>& args) {
@@ -137,6 +154,7 @@ int start_and_run(const std::vector<std::string>& args) {
   // 15. The question window; the strip and the backdrop (16., 17.) once it shows.
   build_question_window();
   link_room_changes_to_quick_menu();
+  connect_icons_and_launching();
   // 18. The history database once the loop runs, then the heartbeat.
   tk::after(1, [] { attempt("Preparing the history database", init_db); });
   install_monitor_tick_steps();

@@ -46,6 +46,9 @@ void take_working_values(const Json& cfg);
 void build_program_windows();
 // The question window with its screen, withdrawn.
 void build_question_window();
+// Hands the icon cache to the app grids and the strip's way of opening an app to the
+// room changes.
+void connect_icons_and_launching();
 // The strip and the backdrop, withdrawn and placed, unless they exist already.
 void ensure_session_windows();
 

@@ -1,6 +1,6 @@
 #include "app/version.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "common/localtime.h"
 #include "winlayer/winlayer.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/frame.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "toolkit/toolkit.h"
 
 namespace hushden {

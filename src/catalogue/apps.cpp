@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "app/startup.h"
 #include "app/worker.h"
 #include "catalogue/lnk.h"

@@ -1,6 +1,6 @@
 #include "catalogue/choosable.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "app/startup.h"
 #include "catalogue/apps.h"
 #include "catalogue/lnk.h"
@@ -185,8 +185,8 @@ AppGridSources app_grid_sources() {
   };
   s.missing = apps_not_found_here;
   s.display_name = app_display_name;
-  s.icon = [](const std::string& name, bool grey) -> tk::ImageRef {
-    return evidence().icons ? evidence().icons(name, grey) : nullptr;
+  s.icon = [](const std::string& name, bool grey, std::function<void()> arrived) -> tk::ImageRef {
+    return evidence().icons ? evidence().icons(name, grey, std::move(arrived)) : nullptr;
   };
   s.normalise = normalise_app_input;
   return s;

@@ -33,7 +33,8 @@ bool not_a_choosable_app(const std::string& name);
 // The grid's sources on this computer; icons come from the hook below.
 AppGridSources app_grid_sources();
 // The grid icon of an app (grey or in colour); until one is set, grids show labels only.
-using GridIconSource = std::function<tk::ImageRef(const std::string& process_name, bool grey)>;
+using GridIconSource =
+    std::function<tk::ImageRef(const std::string& process_name, bool grey, std::function<void()> arrived)>;
 void set_grid_icon_source(GridIconSource source);
 
 // Forgets the grid evidence and the icon hook (tests).

@@ -3,7 +3,7 @@
 #include <map>
 #include <regex>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "catalogue/apps.h"
 #include "common/files.h"
 #include "common/text.h"

@@ -42,6 +42,7 @@ struct Tile {
 };
 
 struct GridState {
+  std::weak_ptr<GridState> self;
   tk::ElementId parent = 0, frame = 0, note = 0, more = 0;
   AppGridSources sources;
   AppGridOptions options;
@@ -75,7 +76,11 @@ void style_tile(GridState& g, const std::string& app) {
   Tile& t = it->second;
   bool selected = g.selected.count(app) > 0;
   bool lit = selected && !t.missing;
-  tk::ImageRef picture = g.sources.icon ? g.sources.icon(app, !lit) : nullptr;
+  auto arrived = [weak = g.self, app] {
+    auto s = weak.lock();
+    if (s && tk::exists(s->frame)) style_tile(*s, app);
+  };
+  tk::ImageRef picture = g.sources.icon ? g.sources.icon(app, !lit, arrived) : nullptr;
   if (picture) {
     if (!t.picture) {
       t.picture = tk::add_image(t.button, picture);
@@ -286,6 +291,7 @@ void build_add_line(const std::shared_ptr<GridState>& gp) {
 
 AppGrid build_app_grid(tk::ElementId parent, const AppGridSources& sources, const AppGridOptions& options) {
   auto g = std::make_shared<GridState>();
+  g->self = g;
   g->parent = parent;
   g->sources = sources;
   g->options = options;

@@ -50,9 +50,10 @@ struct AppGridSources {
   std::function<std::set<std::string>()> hidden;      // never shown, not even selected
   std::function<std::set<std::string>()> missing;     // configured but not installed here
   std::function<std::string(const std::string&)> display_name;
-  // The app's grid icon in grey or in colour; null when it has none (the tile then
-  // shows its label only).
-  std::function<tk::ImageRef(const std::string& app, bool grey)> icon;
+  // The app's grid icon in grey or in colour; null when it has none yet (the tile then
+  // shows its label only). An icon that comes later is announced through arrived,
+  // and the tile asks again.
+  std::function<tk::ImageRef(const std::string& app, bool grey, std::function<void()> arrived)> icon;
   // Typed text to process names (the add-app line).
   std::function<std::set<std::string>(const std::string&)> normalise;
 };

@@ -6,8 +6,8 @@
 #include <regex>
 #include <vector>
 
-#include "app/log.h"
-#include "app/paths.h"
+#include "base/log.h"
+#include "base/paths.h"
 #include "app/worker.h"
 #include "catalogue/apps.h"
 #include "common/files.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "app/startup.h"
 #include "catalogue/apps.h"
 #include "catalogue/choosable.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "app/startup.h"
 #include "catalogue/apps.h"
 #include "common/utf8.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/frame.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/startup.h"
 #include "catalogue/apps.h"
 #include "collection/titles.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "app/startup.h"
 #include "common/text.h"
 #include "common/utf8.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "catalogue/choosable.h"
 #include "common/text.h"
 #include "controls/appgrid.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/frame.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "session/enforcement.h"
 #include "session/focus.h"
 #include "session/state.h"

@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/log.h"
-#include "app/paths.h"
+#include "base/log.h"
+#include "base/paths.h"
 #include "common/files.h"
 #include "common/localtime.h"
 #include "common/text.h"

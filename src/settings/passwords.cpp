@@ -1,6 +1,6 @@
 #include "settings/passwords.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {

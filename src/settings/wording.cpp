@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "common/text.h"
 #include "common/utf8.h"
 

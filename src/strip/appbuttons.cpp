@@ -5,7 +5,7 @@
 #include <set>
 
 #include "app/frame.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/startup.h"
 #include "app/worker.h"
 #include "catalogue/apps.h"

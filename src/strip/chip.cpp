@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "app/startup.h"
 #include "strip/room.h"
 #include "toolkit/toolkit.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "app/startup.h"
 #include "session/focus.h"
 #include "session/lifecycle.h"

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "app/frame.h"
-#include "app/log.h"
-#include "app/paths.h"
+#include "base/log.h"
+#include "base/paths.h"
 #include "app/startup.h"
 #include "app/worker.h"
 #include "catalogue/apps.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "app/startup.h"
 #include "common/files.h"
 #include "fakeapp_launch.h"

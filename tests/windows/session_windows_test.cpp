@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "app/log.h"
-#include "app/paths.h"
+#include "base/log.h"
+#include "base/paths.h"
 #include "app/startup.h"
 #include "common/files.h"
 #include "fakeapp_launch.h"

@@ -3,7 +3,7 @@
 // benchmark.
 #pragma once
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "app/startup.h"
 #include "history/history.h"
 #include "session/state.h"
