@@ -79,6 +79,10 @@ class RealAppButtons : public ::testing::Test {
     hide_strip();
     reset_session_state();
     wait_for_workers(10000);
+    // The scan made here, and the settings taken for the scene, are not the next tests'.
+    reset_catalogue();
+    reset_icon_cache();
+    reset_app_state();
     tk::reset();
     set_windows_taskbar_visible(true);
     end_processes_named("winword.exe");
