@@ -202,6 +202,7 @@ void reset_app_buttons() { app_buttons() = AppButtonsState{}; }
 
 void add_app_buttons(tk::ElementId centre_row) {
   forget_app_buttons();
+  if (session().current_session_featured_apps.empty()) return;  // no need to ask the catalogue
   AppPaths launchable = launchable_apps();
   for (const auto& name : strip_apps()) add_button(centre_row, name, launchable[name]);
 }

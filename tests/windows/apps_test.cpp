@@ -2,9 +2,6 @@
 // icon taken out of its executable, cached and drawn on its button; a click starting
 // it through App Paths, putting it away while in front and raising it again; the
 // window list of an app with three windows.
-//
-// These compile but have not yet been seen running under Wine: they stay disabled
-// until they have (--gtest_also_run_disabled_tests --gtest_filter=RealAppButtons.*).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -82,6 +79,10 @@ class RealAppButtons : public ::testing::Test {
     hide_strip();
     reset_session_state();
     wait_for_workers(10000);
+    // The scan made here, and the settings taken for the scene, are not the next tests'.
+    reset_catalogue();
+    reset_icon_cache();
+    reset_app_state();
     tk::reset();
     set_windows_taskbar_visible(true);
     end_processes_named("winword.exe");
@@ -94,7 +95,7 @@ class RealAppButtons : public ::testing::Test {
   std::string exe;
 };
 
-TEST_F(RealAppButtons, DISABLED_TheFakeAppsIconIsExtractedCachedAndDrawnOnItsButton) {
+TEST_F(RealAppButtons, TheFakeAppsIconIsExtractedCachedAndDrawnOnItsButton) {
   for (auto [suffix, size] : {std::pair{"colour", 24}, {"grey", 24}, {"large", 32}, {"large.grey", 32}}) {
     tk::ImageRef file = tk::load_png(icon_cache_file("winword.exe", suffix));
     ASSERT_TRUE(file) << suffix;
@@ -120,7 +121,7 @@ TEST_F(RealAppButtons, DISABLED_TheFakeAppsIconIsExtractedCachedAndDrawnOnItsBut
   EXPECT_GE(same * 10, opaque * 9) << same << " of " << opaque << " opaque icon pixels drawn";
 }
 
-TEST_F(RealAppButtons, DISABLED_ClickStartsTheAppThenPutsItAwayAndRaisesIt) {
+TEST_F(RealAppButtons, ClickStartsTheAppThenPutsItAwayAndRaisesIt) {
   tk::invoke(button());
   std::vector<WindowEntry> windows;
   ASSERT_TRUE(pump_until([&] {
@@ -141,7 +142,7 @@ TEST_F(RealAppButtons, DISABLED_ClickStartsTheAppThenPutsItAwayAndRaisesIt) {
   EXPECT_TRUE(pump_until([&] { return !is_minimised(doc) && foreground_window() == doc; }, 3000));
 }
 
-TEST_F(RealAppButtons, DISABLED_TheWindowListOfThreeWindowsRaisesTheOneChosen) {
+TEST_F(RealAppButtons, TheWindowListOfThreeWindowsRaisesTheOneChosen) {
   fakeapp::App word(L"winword.exe", {L"captioned=First", L"captioned=Second", L"captioned=Third"});
   ASSERT_TRUE(word.started());
   HWND first = word.window(L"First");

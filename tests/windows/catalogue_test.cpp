@@ -98,6 +98,7 @@ TEST(ShellLinks, ShortcutsMadeByTheShellReadBackThroughTheProgramsReader) {
 }
 
 TEST(InstalledApps, TheScanFindsTheStartMenuAppPathsAndPackagedApps) {
+  reset_catalogue();  // a scan cached by an earlier test knows nothing of this one's apps
   // A copy of the fake app behind a shortcut in the user's Start menu.
   std::string exe = join_path(own_folder(), "hushdenfake.exe");
   ASSERT_TRUE(CopyFileW(widen(join_path(own_folder(), "fakeapp.exe")).c_str(), widen(exe).c_str(), FALSE));
