@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "winlayer/win32/lazy.h"
 #include "winlayer/win32/wide.h"
 #include "winlayer/winlayer.h"
 
@@ -15,7 +16,9 @@ std::optional<IconPixels> exe_icon_pixels(const std::string& path, int size) {
   if (size <= 0) return std::nullopt;
   HICON large = nullptr, small = nullptr;
   std::wstring file = widen(path);
-  UINT got = ExtractIconExW(file.c_str(), 0, &large, &small, 1);
+  // The shell library is loaded on the first icon, not with the program.
+  HUSHDEN_LAZY(L"shell32.dll", ExtractIconExW);
+  UINT got = ExtractIconExW_fn ? ExtractIconExW_fn(file.c_str(), 0, &large, &small, 1) : 0;
   std::optional<IconPixels> out;
   HDC screen = nullptr, memory = nullptr;
   HBITMAP dib = nullptr;
