@@ -22,13 +22,17 @@ class Launching : public testing::ProgramTest {
     world().environment["PATH"] = folder("bin");
     world().environment["PATHEXT"] = ".COM;.EXE;.BAT;.CMD";
   }
+  // A path in the test's folder, with the platform's separators.
+  std::string at(const std::string& relative) const {
+    return path_text(to_path(join_path(temp_dir(), relative)).make_preferred());
+  }
   std::string folder(const std::string& relative) {
-    std::string path = join_path(temp_dir(), relative);
+    std::string path = at(relative);
     make_folders(path);
     return path;
   }
   std::string file(const std::string& relative, const std::string& text = "MZ") {
-    std::string path = join_path(temp_dir(), relative);
+    std::string path = at(relative);
     make_folders(parent_folder(path));
     write_text(path, text);
     return path;
