@@ -87,7 +87,9 @@ TEST_F(Sessions, TheGateBeforeASession) {
     if (!c.active) {
       EXPECT_EQ(dialogue().entry_stage, c.stage);
       EXPECT_EQ(current_question(), c.question);
-      if (c.stage == "duration") EXPECT_EQ(tk::text(question_screen().entry), "");
+      if (c.stage == "duration") {
+        EXPECT_EQ(tk::text(question_screen().entry), "");
+      }
     }
   }
   // Nothing but the started sessions was recorded.
