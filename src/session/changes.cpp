@@ -20,6 +20,7 @@
 #include "settings/wording.h"
 #include "strip/chip.h"
 #include "strip/look.h"
+#include "strip/menu_row.h"
 #include "strip/quickmenu.h"
 #include "strip/room.h"
 #include "winlayer/winlayer.h"
@@ -374,15 +375,7 @@ tk::WindowId prompt_app_picker(const std::string& title, const std::vector<std::
       close_picker();
       on_more();
     });
-    tk::set_font(more, FONT_SMALL);
-    tk::set_justify(more, tk::Justify::Left);
-    tk::set_inner_padding(more, 8, 0);
-    tk::set_size(more, PICKER_ROW_WIDTH, PICKER_ROW_HEIGHT);
-    tk::set_radius(more, 8);
-    tk::set_fill(more, SECONDARY_BG);
-    tk::set_hover_fill(more, SECONDARY_ACTIVE);
-    tk::set_text_colour(more, SOFT_TEXT_COLOR);
-    tk::set_cursor(more, tk::Cursor::Hand);
+    style_menu_row_button(more, PICKER_ROW_WIDTH, PICKER_ROW_HEIGHT, SOFT_TEXT_COLOR);
     tk::pack(more, {.anchor = tk::Anchor::W, .padx = {6, 6}, .pady = {3, 3}});
   }
   tk::update_layout(w);

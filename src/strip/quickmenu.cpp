@@ -15,6 +15,7 @@
 #include "settings/timetext.h"
 #include "settings/wording.h"
 #include "strip/look.h"
+#include "strip/menu_row.h"
 #include "strip/status.h"
 #include "winlayer/winlayer.h"
 
@@ -210,15 +211,7 @@ tk::ElementId create_quick_menu_row(tk::ElementId parent, const std::string& tex
     close_quick_menu();
     if (command) command();
   });
-  tk::set_font(button, FONT_SMALL);
-  tk::set_justify(button, tk::Justify::Left);
-  tk::set_inner_padding(button, 8, 0);
-  tk::set_size(button, QUICK_MENU_WIDTH, QUICK_MENU_ROW_HEIGHT);
-  tk::set_radius(button, 8);
-  tk::set_fill(button, SECONDARY_BG);
-  tk::set_hover_fill(button, SECONDARY_ACTIVE);
-  tk::set_text_colour(button, TEXT_COLOR);
-  tk::set_cursor(button, tk::Cursor::Hand);
+  style_menu_row_button(button, QUICK_MENU_WIDTH, QUICK_MENU_ROW_HEIGHT, TEXT_COLOR);
   tk::pack(button, {.padx = {6, 6}, .pady = {QUICK_MENU_ROW_GAP, QUICK_MENU_ROW_GAP}});
   return button;
 }
