@@ -8,7 +8,6 @@
 #include "base/paths.h"
 #include "app/version.h"
 #include "common/files.h"
-#include "catalogue/apps.h"
 #include "catalogue/choosable.h"
 #include "history/history.h"
 #include "icons/icons.h"
@@ -96,8 +95,7 @@ void build_program_windows() {
 void connect_icons_and_launching() {
   // Grids show the icon cache's pictures; one extracted later redraws its tile.
   set_grid_icon_source([](const std::string& name, bool grey, std::function<void()> arrived) {
-    return app_icon(app_exe_path(name).value_or(name), GRID_ICON_SIZE, grey,
-                    [arrived](tk::ImageRef) { if (arrived) arrived(); });
+    return process_icon(name, GRID_ICON_SIZE, grey, [arrived](tk::ImageRef) { if (arrived) arrived(); });
   });
   // An essential opened from the quick menu is started or raised as its strip button
   // would do it.

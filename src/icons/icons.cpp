@@ -306,7 +306,11 @@ void request_icon(const std::string& process_name, int size, bool grey, std::fun
 }
 
 tk::ImageRef app_icon(const std::string& exe_path, int size, bool grey, std::function<void(tk::ImageRef)> ready) {
-  std::string process_name = utf8::lower(file_name_of(exe_path));
+  return process_icon(utf8::lower(file_name_of(exe_path)), size, grey, std::move(ready), exe_path);
+}
+
+tk::ImageRef process_icon(const std::string& process_name, int size, bool grey, std::function<void(tk::ImageRef)> ready,
+                          const std::string& exe_path) {
   // An answer within this call is returned; a later one goes to ready.
   auto now = std::make_shared<tk::ImageRef>();
   auto inside = std::make_shared<bool>(true);

@@ -58,6 +58,10 @@ void request_icon(const std::string& process_name, int size, bool grey, std::fun
 tk::ImageRef app_icon(const std::string& exe_path, int size, bool grey,
                       std::function<void(tk::ImageRef)> ready = nullptr);
 
+// The same by process name, from the usual sources unless exe_path is given.
+tk::ImageRef process_icon(const std::string& process_name, int size, bool grey,
+                          std::function<void(tk::ImageRef)> ready = nullptr, const std::string& exe_path = "");
+
 // Forgets the images remembered for the run (tests).
 void reset_icon_cache();
 
