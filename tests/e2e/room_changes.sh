@@ -64,7 +64,7 @@ bring_to_front Hushden
 xdotool key Return  # "Start session" is selected
 wait_for "the tailored room was stored" 5 log_has "$data" "Tailored room created from the prompt: ['chrome.exe']"
 wintool wait-state "Report - Word" minimised 5000 >/dev/null || fail "the word processor was put away"
-wintool restore "Inbox - Chrome"
+wintool restore "Inbox - Chrome" >/dev/null || fail "the picked browser came back"
 sleep 2.5
 check "the picked browser stays" [ "$(wintool state 'Inbox - Chrome')" = shown ]
 
@@ -89,8 +89,7 @@ sleep 0.5
 import -window root "$SHOTS/room-changes-admit.png"
 click_first_picker_row
 wait_for "the browser was admitted" 5 log_has "$data" "Allowed for the rest of this session: chrome.exe"
-wintool restore "Inbox - Chrome"
-wintool wait-state "Inbox - Chrome" shown 3000 >/dev/null || fail "the browser came back"
+wintool restore "Inbox - Chrome" >/dev/null || fail "the browser came back"
 sleep 2.5
 check "the admitted browser stays in view" [ "$(wintool state 'Inbox - Chrome')" = shown ]
 

@@ -28,13 +28,11 @@ wait_for "the desk was cleared" 5 log_has "$data" "Cleared the desk: "
 sleep 0.5
 import -window root "$SHOTS/room.png"
 
-wintool restore "Inbox - Chrome"
-wintool wait-state "Inbox - Chrome" shown 3000 >/dev/null || fail "the browser came back"
+wintool restore "Inbox - Chrome" >/dev/null || fail "the browser came back"
 took=$(wintool wait-state "Inbox - Chrome" minimised 3000) || fail "the browser was put away again"
 echo "ok: the browser was put away again after ${took} ms"
 wait_for "and logged" 5 log_has "$data" "Minimised: chrome.exe"
-wintool restore "Report - Word"
-wintool wait-state "Report - Word" shown 3000 >/dev/null || fail "the word processor came back"
+wintool restore "Report - Word" >/dev/null || fail "the word processor came back"
 sleep 2.5
 check "the word processor stays in the room" [ "$(wintool state 'Report - Word')" = shown ]
 

@@ -7,7 +7,10 @@
 //   wintool hide-taskbar                hides Shell_TrayWnd (as a crashed run would leave it)
 //   wintool state TITLE                 prints "minimised", "shown", "hidden" or "none"
 //   wintool restore TITLE               restores the window titled TITLE, as a click on its
-//                                        taskbar button would
+//                                        taskbar button would, and waits until its owner has
+//                                        done it; prints the state it left (a watcher may
+//                                        minimise it again a moment later), exit 1 if there
+//                                        is no such window or it did not come back
 //   wintool wait-state TITLE STATE MS   waits until the window is in STATE; prints the
 //                                        milliseconds it took, exit 1 on time-out
 //   wintool wait-foreground TITLE MS    waits until the window titled TITLE is in front
@@ -126,7 +129,13 @@ int main(int argc, char** argv) {
   }
   if (cmd == "restore" && argc >= 3) {
     Found f = find(argv[2], false);
-    return f.hwnd && ShowWindowAsync(f.hwnd, SW_RESTORE) ? 0 : 1;
+    if (!f.hwnd) return 1;
+    // ShowWindow on another process's window is carried out by that window's thread and
+    // returns when it is done, so the state read right after is the restore's own result.
+    ShowWindow(f.hwnd, SW_RESTORE);
+    const char* now = state_of(f.hwnd);
+    std::printf("%s\n", now);
+    return std::string(now) == "shown" ? 0 : 1;
   }
   if (cmd == "wait-state" && argc >= 5) {
     DWORD limit = static_cast<DWORD>(std::atoi(argv[4]));
