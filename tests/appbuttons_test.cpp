@@ -15,6 +15,7 @@
 #include "strip/room.h"
 #include "support/fixture.h"
 #include "toolkit/headless/headless.h"
+#include "toolkit/native.h"
 #include "winlayer/sim/sim.h"
 
 namespace hushden {

@@ -24,7 +24,7 @@ class Icons : public testing::ProgramTest {
     std::string path = join_path(temp_dir(), relative);
     make_folders(parent_folder(path));
     write_text(path, "MZ");
-    if (icon) sim::set_file_icon(path, *icon);
+    if (icon) sim::set_file_icon(path, {icon->r, icon->g, icon->b, icon->a});
     return path;
   }
   std::string cached(const std::string& name, const std::string& suffix) { return icon_cache_file(name, suffix); }

@@ -20,6 +20,7 @@
 #include "strip/status.h"
 #include "support/fixture.h"
 #include "toolkit/headless/headless.h"
+#include "toolkit/native.h"
 #include "winlayer/sim/sim.h"
 #include "winlayer/winlayer.h"
 

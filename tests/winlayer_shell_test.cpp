@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fixture.h"
+#include "toolkit/native.h"
 #include "toolkit/toolkit.h"
 #include "winlayer/sim/sim.h"
 #include "winlayer/winlayer.h"

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "support/fixture.h"
+#include "toolkit/native.h"
 #include "toolkit/toolkit.h"
 #include "winlayer/sim/sim.h"
 #include "winlayer/winlayer.h"

@@ -28,6 +28,7 @@
 #include "strip/look.h"
 #include "strip/room.h"
 #include "strip/status.h"
+#include "toolkit/native.h"
 #include "tray/door.h"
 #include "winlayer/winlayer.h"
 

@@ -17,6 +17,7 @@
 #include "settings/wording.h"
 #include "strip/look.h"
 #include "strip/room.h"
+#include "toolkit/native.h"
 
 namespace hushden {
 

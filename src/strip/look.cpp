@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "toolkit/native.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {

@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "app/startup.h"
 #include "strip/room.h"
+#include "toolkit/native.h"
 #include "toolkit/toolkit.h"
 
 namespace hushden {

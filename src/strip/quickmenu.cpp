@@ -17,6 +17,7 @@
 #include "strip/look.h"
 #include "strip/menu_row.h"
 #include "strip/status.h"
+#include "toolkit/native.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {

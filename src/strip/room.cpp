@@ -14,6 +14,7 @@
 #include "strip/placement.h"
 #include "strip/quickmenu.h"
 #include "strip/status.h"
+#include "toolkit/native.h"
 #include "tray/door.h"
 #include "winlayer/winlayer.h"
 

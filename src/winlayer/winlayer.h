@@ -13,8 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/toolkit.h"
-
 namespace hushden {
 
 // ---- clock: every reading of "now" in the program goes through these ----------
@@ -123,8 +121,9 @@ std::pair<int, int> current_size(WindowHandle window);
 std::pair<int, int> restored_size(WindowHandle window);
 // "visible=True minimised=False hidden by Windows=0 rect=(0,0,800,600)" for the log.
 std::string window_state(WindowHandle window);
-// The top-level native window of a toolkit window.
-WindowHandle window_handle(tk::WindowId window);
+// The top-level window that holds a native window (the window itself when it is one);
+// 0 when there is no such window.
+WindowHandle top_level_window(WindowHandle native);
 
 // Store-app frames and their content windows.
 std::optional<ProcessId> hosted_content_pid(WindowHandle frame);
@@ -173,7 +172,8 @@ bool close_window(WindowHandle window);
 void send_window_to_bottom(WindowHandle window);
 // Adds WS_EX_NOACTIVATE; true when the bit reads back set.
 bool stop_window_taking_focus(WindowHandle window);
-void round_window_corners(tk::WindowId window);
+// Asks for rounded corners where Windows draws them (Windows 11); elsewhere nothing.
+void round_corners(WindowHandle window);
 // A live thumbnail of source drawn in destination.
 struct Preview {
   intptr_t thumbnail = 0;

@@ -16,6 +16,7 @@
 #include "session/focus.h"
 #include "strip/appbuttons.h"
 #include "strip_scene.h"
+#include "toolkit/native.h"
 #include "toolkit/win32/render.h"
 #include "winlayer/win32/wide.h"
 

@@ -331,3 +331,30 @@ std::vector<Rect> pending_repaints(WindowId w) {
 
 }  // namespace headless
 }  // namespace hushden::tk
+
+namespace hushden::tk {
+namespace {
+
+// To the simulated Windows our windows are windows of our own process; it asks here
+// what they are whenever it looks.
+sim::OwnWindow describe(WindowHandle native) {
+  for (WindowId id : headless::all_windows()) {
+    if (native_id(id) != native) continue;
+    Rect g = geometry(id);
+    return {window_exists(id), title(id), is_shown(id), {g.x, g.y, g.x + g.width, g.y + g.height}};
+  }
+  return {};
+}
+
+[[maybe_unused]] const bool own_windows_described = [] {
+  sim::set_own_window_source({[] {
+                                std::vector<WindowHandle> handles;
+                                for (WindowId id : headless::all_windows()) handles.push_back(native_id(id));
+                                return handles;
+                              },
+                              describe});
+  return true;
+}();
+
+}  // namespace
+}  // namespace hushden::tk

@@ -40,7 +40,7 @@ std::optional<std::string> app_paths_entry(const std::string& name) {
 
 }  // namespace
 
-void set_file_icon(const std::string& path, tk::Colour colour, int size) {
+void set_file_icon(const std::string& path, Rgba colour, int size) {
   IconPixels px{size, size, std::vector<uint8_t>(size_t(size) * size * 4)};
   for (size_t i = 0; i < px.rgba.size(); i += 4) {
     px.rgba[i] = colour.r;

@@ -11,7 +11,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "toolkit/toolkit.h"
 #include "winlayer/window_events.h"
 #include "winlayer/winlayer.h"
 
@@ -51,7 +50,7 @@ struct Window {
   ScreenRect normal_rect{};            // the restored rectangle
   std::vector<std::string> queued{};   // requests the window's app has not handled yet
   int corner_preference = 0;           // DWMWA_WINDOW_CORNER_PREFERENCE as set
-  tk::WindowId toolkit_window = 0;     // mirrors one of our own toolkit windows
+  bool own = false;                    // one of our program's own windows (see OwnWindowSource)
   WindowHandle detached_from = 0;      // Store content standing alone while its frame is minimised
 };
 
@@ -197,6 +196,22 @@ struct World {
 
 // The one simulated Windows of the process.
 World& world();
+
+// Our program's own windows, which Windows lists among the windows of our process. The
+// toolkit that makes them describes them here, and the simulated Windows asks again on
+// every look, so a title or a position changed by the toolkit is seen at once. The
+// source outlives reset().
+struct OwnWindow {
+  bool exists = false;
+  std::string title{};
+  bool visible = false;
+  ScreenRect rect{};
+};
+struct OwnWindowSource {
+  std::function<std::vector<WindowHandle>()> handles;
+  std::function<OwnWindow(WindowHandle)> describe;
+};
+void set_own_window_source(OwnWindowSource source);
 // Back to a fresh Windows: clock at 2026-03-02 09:00 local, default taskbar and screen.
 void reset();
 // Moves both clocks forward.
@@ -258,7 +273,10 @@ void set_version_text(const std::string& path, const std::string& name, const st
 // ---- icons ------------------------------------------------------------------------------
 // The file's first icon: a size x size square of one colour (alpha 255), drawn at any
 // size asked for.
-void set_file_icon(const std::string& path, tk::Colour colour, int size = 32);
+struct Rgba {
+  uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+void set_file_icon(const std::string& path, Rgba colour, int size = 32);
 
 // ---- input and the record ----------------------------------------------------------------
 void set_idle_seconds(double seconds);

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "common/localtime.h"
-#include "toolkit/headless/headless.h"
 #include "winlayer/sim/sim.h"
 #include "winlayer/winlayer.h"
 
@@ -56,43 +55,57 @@ bool thread_exists(uint32_t thread) {
   return false;
 }
 
-void mirror(tk::WindowId id);
-
-// Our own toolkit windows are windows of our process, as on Windows.
-void mirror_toolkit_windows() {
-  for (tk::WindowId id : tk::headless::all_windows()) mirror(id);
+OwnWindowSource& own_window_source() {
+  static OwnWindowSource source;
+  return source;
 }
 
-void mirror(tk::WindowId id) {
-  intptr_t native = tk::native_id(id);
-  if (!native || world().windows.count(native)) return;
+OwnWindow describe_own(WindowHandle native) {
+  const OwnWindowSource& source = own_window_source();
+  return source.describe ? source.describe(native) : OwnWindow{};
+}
+
+void mirror(WindowHandle native);
+
+}  // namespace
+
+void set_own_window_source(OwnWindowSource source) { own_window_source() = std::move(source); }
+
+namespace {
+
+// Our own windows are windows of our process, as on Windows.
+void mirror_own_windows() {
+  if (!own_window_source().handles) return;
+  for (WindowHandle native : own_window_source().handles()) mirror(native);
+}
+
+void mirror(WindowHandle native) {
+  if (!native || world().windows.count(native) || !describe_own(native).exists) return;
   Window w;
   w.class_name = "HushdenWindow";
   w.style = WS_POPUP;
   w.handle = native;
   w.pid = world().pid;
-  w.toolkit_window = id;
+  w.own = true;
   world().windows[native] = w;
   world().z_order.insert(world().z_order.begin(), native);
 }
 
-// The window, brought up to date with the toolkit when it mirrors one; null when
+// The window, brought up to date from its description when it is one of our own; null when
 // there is no such window.
 Window* live(WindowHandle handle) {
   auto it = world().windows.find(handle);
   if (it == world().windows.end()) return nullptr;
   Window& w = it->second;
-  if (w.toolkit_window) {
-    if (!tk::window_exists(w.toolkit_window)) {
+  if (w.own) {
+    OwnWindow now = describe_own(handle);
+    if (!now.exists) {
       destroy_window(handle);
       return nullptr;
     }
-    w.title = tk::title(w.toolkit_window);
-    w.visible = tk::is_shown(w.toolkit_window);
-    if (!w.minimised) {
-      tk::Rect g = tk::geometry(w.toolkit_window);
-      w.rect = {g.x, g.y, g.x + g.width, g.y + g.height};
-    }
+    w.title = now.title;
+    w.visible = now.visible;
+    if (!w.minimised) w.rect = now.rect;
   }
   return &w;
 }
@@ -417,7 +430,7 @@ struct Api {
   template <class F>
   static void each_window(F&& f) {
     sim::tally();
-    sim::mirror_toolkit_windows();
+    sim::mirror_own_windows();
     for (WindowHandle h : std::vector<WindowHandle>(world().z_order))
       if (live(h) && !f(h)) return;
   }
@@ -613,9 +626,8 @@ struct Api {
 
 namespace hushden {
 
-WindowHandle window_handle(tk::WindowId window) {
-  sim::mirror(window);
-  intptr_t native = tk::native_id(window);
+WindowHandle top_level_window(WindowHandle native) {
+  sim::mirror(native);
   return native && live(native) ? native : 0;
 }
 
@@ -632,8 +644,7 @@ void send_window_to_bottom(WindowHandle window) {
   if (live(window)) sim::sink(window);
 }
 
-void round_window_corners(tk::WindowId window) {
-  WindowHandle h = window_handle(window);
+void round_corners(WindowHandle h) {
   note("DwmSetWindowAttribute " + num(h) + " DWMWA_WINDOW_CORNER_PREFERENCE DWMWCP_ROUND");
   if (sim::Window* w = live(h); w && world().dwm_available) w->corner_preference = 2;
 }

@@ -12,7 +12,6 @@
 #include <type_traits>
 
 #include "common/localtime.h"
-#include "toolkit/toolkit.h"
 #include "winlayer/win32/filetime.h"
 #include "winlayer/win32/lazy.h"
 #include "winlayer/win32/wide.h"
@@ -297,8 +296,7 @@ struct Api {
 
 namespace hushden {
 
-WindowHandle window_handle(tk::WindowId window) {
-  intptr_t native = tk::native_id(window);
+WindowHandle top_level_window(WindowHandle native) {
   HWND root = native ? GetAncestor(hw(native), GA_ROOT) : nullptr;
   return root ? handle_of(root) : native;
 }
@@ -311,11 +309,11 @@ void send_window_to_bottom(WindowHandle window) {
   SetWindowPos(hw(window), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void round_window_corners(tk::WindowId window) {
+void round_corners(WindowHandle window) {
   int preference = ROUND_CORNERS;
   HUSHDEN_LAZY(L"dwmapi.dll", DwmSetWindowAttribute);
   if (DwmSetWindowAttribute_fn)
-    DwmSetWindowAttribute_fn(hw(window_handle(window)), CORNER_PREFERENCE_ATTRIBUTE, &preference, sizeof preference);
+    DwmSetWindowAttribute_fn(hw(window), CORNER_PREFERENCE_ATTRIBUTE, &preference, sizeof preference);
 }
 
 bool place_preview(intptr_t thumbnail, int left, int top, int right, int bottom) {
