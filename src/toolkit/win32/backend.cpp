@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -675,6 +676,7 @@ Sprite make_sprite(int w, int h) {
     if (sp.bitmap) DeleteObject(sp.bitmap);
     return Sprite{};
   }
+  std::memset(sp.bits, 0, size_t(w) * size_t(h) * 4);
   sp.width = w;
   sp.height = h;
   return sp;
