@@ -1,5 +1,8 @@
-// Layout of the element tree: packing, placing, grids, wrapping, scroll areas.
+// Layout of the element tree: packing, placing, grids, wrapping, scroll areas; and
+// which fills painting leaves out.
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "support/fixture.h"
 #include "toolkit/headless/headless.h"
@@ -168,6 +171,65 @@ TEST_F(ToolkitLayout, ScrollBarShowsOnlyWhileThePointerIsOverTheArea) {
   EXPECT_EQ(bar_colours(), std::vector<std::string>{"#6b6b6b"});
   hl::move_pointer(w, 150, 150);
   EXPECT_EQ(bar_colours(), std::vector<std::string>{"#000000"});
+}
+
+// A fill the same colour as what is already under it is left out; any doubt about
+// what is under it (another colour, rounded corners, an earlier sibling in the way,
+// the pointer's hover colour) draws it.
+TEST_F(ToolkitLayout, FillsOnTheirOwnColourAreLeftOut) {
+  tk::WindowId w = window(300, 200);  // black
+  auto filled = [](tk::ElementId parent, const std::string& colour, int radius = 0) {
+    tk::ElementId f = tk::add_frame(parent);
+    tk::set_size(f, 40, 40);
+    tk::set_fill(f, colour);
+    tk::set_radius(f, radius);
+    return f;
+  };
+  tk::ElementId on_window = filled(tk::root(w), "#000000", 6);
+  tk::place(on_window, {.x = 0, .y = 0});
+  tk::ElementId grey = filled(tk::root(w), "#202020");
+  tk::place(grey, {.x = 50, .y = 0});
+  tk::ElementId on_grey = filled(grey, "#202020", 6), black_on_grey = filled(grey, "#000000");
+  tk::place(on_grey, {.x = 0, .y = 0});
+  tk::place(black_on_grey, {.x = 0, .y = 0});
+  tk::ElementId rounded = filled(tk::root(w), "#202020", 8);
+  tk::place(rounded, {.x = 100, .y = 0});
+  tk::ElementId in_rounded = filled(rounded, "#202020");
+  tk::place(in_rounded, {.x = 0, .y = 0});
+  tk::ElementId red = filled(tk::root(w), "#ff0000");  // under the next one
+  tk::place(red, {.x = 150, .y = 0});
+  tk::ElementId over_red = filled(tk::root(w), "#000000");
+  tk::place(over_red, {.x = 160, .y = 10});
+  tk::ElementId hovered = filled(tk::root(w), "#000000");
+  tk::set_hover_fill(hovered, "#333333");
+  tk::place(hovered, {.x = 0, .y = 100});
+  tk::ElementId scrolled = tk::add_scroll_area(tk::root(w));
+  tk::set_size(scrolled, 60, 60);
+  tk::place(scrolled, {.x = 200, .y = 100});
+  tk::ElementId tile = filled(tk::scroll_content(scrolled), "#000000", 6);
+  tk::pack(tile);
+
+  auto fills = [&] {
+    std::map<tk::ElementId, std::string> out;
+    for (auto& op : hl::paint_window(w))
+      if (op.op == hl::Op::Rect || op.op == hl::Op::RoundedRect) out[op.element] = tk::colour_text(op.colour);
+    return out;
+  };
+  hl::move_pointer(w, 10, 110);
+  auto drawn = fills();
+  struct Case {
+    tk::ElementId element;
+    const char* drawn;  // "" when left out
+  } cases[] = {{on_window, ""},         {grey, "#202020"},       {on_grey, ""},
+               {black_on_grey, "#000000"}, {in_rounded, "#202020"}, {over_red, "#000000"},
+               {hovered, "#333333"},    {tile, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    auto it = drawn.find(c.element);
+    EXPECT_EQ(it == drawn.end() ? "" : it->second, c.drawn);
+  }
+  hl::move_pointer(w, 290, 190);
+  EXPECT_FALSE(fills().count(hovered));
 }
 
 TEST_F(ToolkitLayout, DestroyedChildrenGiveBackTheirSpace) {

@@ -225,7 +225,9 @@ void fill_polygon(Surface& s, const std::vector<core::PointF>& points, Colour c)
 void polyline(Surface& s, const std::vector<core::PointF>& points, Colour c, float width, bool closed);
 // One line of text with its top-left corner at (x, y).
 void text(Surface& s, float x, float y, const std::string& text, const Font& font, Colour c);
-void image(Surface& s, const core::RectF& r, const Image& image);
+// Images are never changed once made, so a backend may keep its own form of one for
+// as long as the reference lives.
+void image(Surface& s, const core::RectF& r, const ImageRef& image);
 void push_clip(Surface& s, const core::RectF& r);
 void pop_clip(Surface& s);
 }  // namespace hushden::tk::backend

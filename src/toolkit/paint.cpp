@@ -1,6 +1,7 @@
 // Painting the element tree through the backend's stateless drawing calls.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "toolkit/elements.h"
 
@@ -45,7 +46,7 @@ void paint_text_and_image(backend::Surface& s, const Element& e) {
     if (e.justify == Justify::Centre) x = box.x + (box.width - total) / 2;
     if (e.justify == Justify::Right) x = box.x + box.width - total;
     int iy = box.y + (box.height - e.image->height) / 2;
-    backend::image(s, {float(x), float(iy), float(e.image->width), float(e.image->height)}, *e.image);
+    backend::image(s, {float(x), float(iy), float(e.image->width), float(e.image->height)}, e.image);
     if (tw) {
       Element copy = e;
       copy.justify = Justify::Left;
@@ -128,7 +129,7 @@ void paint_items(backend::Surface& s, const Element& e) {
       case ItemKind::Image: {
         if (!it.image) break;
         Rect b = canvas_item_box(e.id, it.id);
-        backend::image(s, {ox + b.x, oy + b.y, float(b.width), float(b.height)}, *it.image);
+        backend::image(s, {ox + b.x, oy + b.y, float(b.width), float(b.height)}, it.image);
         break;
       }
     }
@@ -147,12 +148,40 @@ void paint_scrollbar(backend::Surface& s, const Element& e) {
   backend::fill_rounded_rect(s, r, (SCROLLBAR_WIDTH - 4) / 2.0f, colour);
 }
 
-void paint_element(backend::Surface& s, const Element& e, const Rect& clip) {
+bool inside(const Rect& a, const Rect& b) {
+  return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
+}
+
+void paint_element(backend::Surface& s, const Element& e, const Rect& clip, Colour beneath);
+
+// A child is known to lie on `under` only inside its parent's box (a scroll area
+// shows no more of it than that) and clear of the siblings drawn before it.
+void paint_children(backend::Surface& s, const Element& parent, const Rect& clip, Colour under) {
+  std::vector<Rect> drawn;
+  for (ElementId c : parent.children) {
+    const Element* ce = element(c);
+    if (!ce) continue;
+    Colour on = under;
+    if (!on.transparent()) {
+      if (parent.role != Role::ScrollArea && !inside(ce->rect, parent.rect)) on = NO_COLOUR;
+      for (size_t i = 0; i < drawn.size() && !on.transparent(); ++i)
+        if (meets(drawn[i], ce->rect)) on = NO_COLOUR;
+      if (elements::displayed(*ce) && ce->rect.width > 0 && ce->rect.height > 0) drawn.push_back(ce->rect);
+    }
+    paint_element(s, *ce, clip, on);
+  }
+}
+
+// `beneath` is the opaque colour already under the whole of the element's rectangle,
+// or NO_COLOUR when that is not known: a fill of that same colour changes nothing and
+// is left out (a grid of tiles on the window's own background costs nothing to fill).
+void paint_element(backend::Surface& s, const Element& e, const Rect& clip, Colour beneath) {
   if (!elements::displayed(e) || e.rect.width <= 0 || e.rect.height <= 0) return;
   if (!meets(e.rect, clip)) return;
   backend::begin_element(s, e.id);
   Colour fill = fill_now(e.id);
-  if (e.role != Role::CheckBox && e.role != Role::Root && !fill.transparent()) {
+  const bool fills = e.role != Role::CheckBox && e.role != Role::Root && !fill.transparent();
+  if (fills && !(fill == beneath && fill.a == 255)) {
     if (e.radius > 0)
       backend::fill_rounded_rect(s, to_f(e.rect), float(e.radius), fill);
     else
@@ -191,6 +220,13 @@ void paint_element(backend::Surface& s, const Element& e, const Rect& clip) {
       break;
   }
   if (e.children.empty()) return;
+  // What the children are drawn over: this element's square opaque fill, or what was
+  // under it when it draws nothing of its own over its whole box.
+  Colour under = beneath;
+  if (fills) under = e.radius <= 0 && fill.a == 255 ? fill : NO_COLOUR;
+  const bool draws_inside = (e.role != Role::Frame && e.role != Role::ScrollArea) ||
+                            (e.border_width > 0 && !e.border.transparent());
+  if (draws_inside) under = NO_COLOUR;
   const bool clips = e.role == Role::ScrollArea;
   Rect inner = clip;
   if (clips) {
@@ -200,8 +236,7 @@ void paint_element(backend::Surface& s, const Element& e, const Rect& clip) {
     int y1 = std::min(clip.y + clip.height, e.rect.y + e.rect.height);
     inner = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
   }
-  for (ElementId c : e.children)
-    if (const Element* ce = element(c)) paint_element(s, *ce, inner);
+  paint_children(s, e, inner, under);
   if (clips) {
     backend::pop_clip(s);
     backend::begin_element(s, e.id);
@@ -216,9 +251,9 @@ void paint(WindowState& w, backend::Surface& s, const Rect& clip) {
   const Element* r = element(w.root);
   if (!r) return;
   backend::begin_element(s, r->id);
-  backend::fill_rect(s, to_f(clip), r->fill.transparent() ? Colour{} : r->fill);
-  for (ElementId c : r->children)
-    if (const Element* ce = element(c)) paint_element(s, *ce, clip);
+  const Colour fill = r->fill.transparent() ? Colour{} : r->fill;
+  backend::fill_rect(s, to_f(clip), fill);
+  paint_children(s, *r, clip, fill.a == 255 ? fill : NO_COLOUR);
 }
 
 }  // namespace hushden::tk::core

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -74,8 +75,29 @@ struct BackBuffer {
   int width = 0, height = 0;
 };
 
+// A 32-bit top-down DIB section; premultiplied when it is a picture or a shape kept
+// for blending.
+struct Sprite {
+  HBITMAP bitmap = nullptr;
+  void* bits = nullptr;
+  int width = 0, height = 0;
+};
+
+// An image's sprite lives as long as the image does.
+struct ImageSprite {
+  std::weak_ptr<const Image> image;
+  Sprite sprite;
+};
+
+// A rounded rectangle's fill or outline of one size and colour.
+using ShapeKey = std::tuple<int, int, float, float, uint32_t>;  // width, height, radius, line width (0: filled), colour
+
 struct Win32State {
   BackBuffer buffer;
+  HDC sprite_dc = nullptr;
+  std::map<const Image*, ImageSprite> images;
+  size_t images_swept_at = 0;  // the number of images at the last sweep of dead ones
+  std::map<ShapeKey, Sprite> shapes;
   HWND timer_window = nullptr;
   bool classes_registered = false;
   ULONG_PTR gdiplus_token = 0;
@@ -604,6 +626,153 @@ std::vector<gp::PointF> gpoints(const std::vector<core::PointF>& pts) {
   return out;
 }
 
+// GDI drawing in the middle of a GDI+ paint: the Graphics' own DC, clipped as the
+// surface is, with window coordinates moved to the band's.
+class GdiScope {
+ public:
+  explicit GdiScope(backend::Surface& s) : s_(s), dc_(s.g->GetHDC()) {
+    if (!dc_) return;
+    saved_ = SaveDC(dc_);
+    if (!s.clips.empty()) {
+      const RECT& r = s.clips.back();
+      IntersectClipRect(dc_, r.left - s.dx, r.top - s.dy, r.right - s.dx, r.bottom - s.dy);
+    }
+  }
+  ~GdiScope() {
+    if (!dc_) return;
+    RestoreDC(dc_, saved_);
+    s_.g->ReleaseHDC(dc_);
+  }
+  GdiScope(const GdiScope&) = delete;
+  GdiScope& operator=(const GdiScope&) = delete;
+  HDC dc() const { return dc_; }
+  int x(float window_x) const { return static_cast<int>(std::lround(window_x)) - s_.dx; }
+  int y(float window_y) const { return static_cast<int>(std::lround(window_y)) - s_.dy; }
+
+ private:
+  backend::Surface& s_;
+  HDC dc_;
+  int saved_ = 0;
+};
+
+// Whether a rectangle lies on whole pixels: GDI then paints exactly what GDI+ would.
+bool whole_pixels(const core::RectF& r) {
+  return r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+         r.height == std::floor(r.height) && r.width > 0 && r.height > 0;
+}
+
+// Zeroed (transparent); empty when GDI refuses it.
+Sprite make_sprite(int w, int h) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  Sprite sp;
+  sp.bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &sp.bits, nullptr, 0);
+  if (!sp.bitmap || !sp.bits) {
+    if (sp.bitmap) DeleteObject(sp.bitmap);
+    return Sprite{};
+  }
+  std::memset(sp.bits, 0, size_t(w) * size_t(h) * 4);
+  sp.width = w;
+  sp.height = h;
+  return sp;
+}
+
+void drop_sprite(Sprite& sp) {
+  if (sp.bitmap) DeleteObject(sp.bitmap);
+  sp = Sprite{};
+}
+
+// The sprite blended over the surface with its top-left corner at a whole pixel.
+void blend_sprite(backend::Surface& s, const Sprite& sp, float x, float y) {
+  if (!w32().sprite_dc) w32().sprite_dc = CreateCompatibleDC(nullptr);
+  HDC from = w32().sprite_dc;
+  GdiScope gdi(s);
+  if (!from || !gdi.dc()) return;
+  HGDIOBJ old = SelectObject(from, sp.bitmap);
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  GdiAlphaBlend(gdi.dc(), gdi.x(x), gdi.y(y), sp.width, sp.height, from, 0, 0, sp.width, sp.height, blend);
+  SelectObject(from, old);
+}
+
+// The sprite as a GDI+ bitmap over the same pixels (no copy).
+std::unique_ptr<gp::Bitmap> sprite_bitmap(const Sprite& sp) {
+  return std::make_unique<gp::Bitmap>(sp.width, sp.height, sp.width * 4, PixelFormat32bppPARGB,
+                                      static_cast<BYTE*>(sp.bits));
+}
+
+// The image premultiplied, made once for each image and kept while it lives; dead
+// images' sprites go whenever the cache has doubled since the last sweep.
+const Sprite* image_sprite(const ImageRef& img) {
+  auto& cache = w32().images;
+  if (auto it = cache.find(img.get()); it != cache.end()) {
+    if (it->second.image.lock() == img) return &it->second.sprite;
+    drop_sprite(it->second.sprite);  // a new image where a dead one was
+    cache.erase(it);
+  }
+  if (cache.size() >= std::max<size_t>(64, 2 * w32().images_swept_at)) {
+    for (auto it = cache.begin(); it != cache.end();) {
+      if (it->second.image.expired()) {
+        drop_sprite(it->second.sprite);
+        it = cache.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    w32().images_swept_at = cache.size();
+  }
+  Sprite sp = make_sprite(img->width, img->height);
+  if (!sp.bitmap) return nullptr;
+  auto* out = static_cast<uint8_t*>(sp.bits);
+  const uint8_t* in = img->rgba.data();
+  for (size_t i = 0, n = size_t(img->width) * size_t(img->height); i < n; ++i, in += 4, out += 4) {
+    const unsigned a = in[3];
+    out[0] = uint8_t((in[2] * a + 127) / 255);
+    out[1] = uint8_t((in[1] * a + 127) / 255);
+    out[2] = uint8_t((in[0] * a + 127) / 255);
+    out[3] = uint8_t(a);
+  }
+  return &(cache[img.get()] = ImageSprite{img, sp}).sprite;
+}
+
+// A rounded rectangle's fill (line width 0) or outline, drawn once by GDI+ onto
+// transparency for each size and colour and blended from then on: GDI+'s smoothed
+// paths are slow under Wine.
+const Sprite* shape_sprite(int w, int h, float radius, float line, Colour c) {
+  auto& cache = w32().shapes;
+  ShapeKey key{w, h, radius, line, uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | c.a};
+  if (auto it = cache.find(key); it != cache.end()) return &it->second;
+  if (cache.size() >= 512) {
+    for (auto& [k, sp] : cache) drop_sprite(sp);
+    cache.clear();
+  }
+  Sprite sp = make_sprite(w, h);
+  if (!sp.bitmap) return nullptr;
+  {
+    auto bitmap = sprite_bitmap(sp);
+    gp::Graphics g(bitmap.get());
+    set_quality(g);
+    gp::GraphicsPath p;
+    core::RectF box{0, 0, float(w), float(h)};
+    if (line <= 0) {
+      rounded_path(p, box, radius);
+      gp::SolidBrush b(gcolour(c));
+      g.FillPath(&b, &p);
+    } else {
+      rounded_path(p, inset(box, line / 2), std::max(0.0f, radius - line / 2));
+      gp::Pen pen(gcolour(c), line);
+      g.DrawPath(&pen, &p);
+    }
+    g.Flush(gp::FlushIntentionSync);
+  }
+  GdiFlush();
+  return &(cache[key] = sp);
+}
+
 }  // namespace
 
 namespace backend {
@@ -611,12 +780,23 @@ namespace backend {
 void begin_element(Surface&, ElementId) {}
 
 void fill_rect(Surface& s, const core::RectF& r, Colour c) {
+  if (c.a == 255 && whole_pixels(r)) {
+    GdiScope gdi(s);
+    if (!gdi.dc()) return;
+    RECT rc{gdi.x(r.x), gdi.y(r.y), gdi.x(r.x + r.width), gdi.y(r.y + r.height)};
+    SetDCBrushColor(gdi.dc(), cref(c));
+    FillRect(gdi.dc(), &rc, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    return;
+  }
   gp::SolidBrush b(gcolour(c));
   s.g->FillRectangle(&b, grect(r));
 }
 
 void fill_rounded_rect(Surface& s, const core::RectF& r, float radius, Colour c) {
   if (radius <= 0) return fill_rect(s, r, c);
+  if (whole_pixels(r))
+    if (const Sprite* sp = shape_sprite(int(r.width), int(r.height), radius, 0, c))
+      return blend_sprite(s, *sp, r.x, r.y);
   gp::GraphicsPath p;
   rounded_path(p, r, radius);
   gp::SolidBrush b(gcolour(c));
@@ -624,6 +804,9 @@ void fill_rounded_rect(Surface& s, const core::RectF& r, float radius, Colour c)
 }
 
 void outline_rounded_rect(Surface& s, const core::RectF& r, float radius, Colour c, float width) {
+  if (whole_pixels(r) && width > 0)
+    if (const Sprite* sp = shape_sprite(int(r.width), int(r.height), radius, width, c))
+      return blend_sprite(s, *sp, r.x, r.y);
   gp::GraphicsPath p;
   rounded_path(p, inset(r, width / 2), std::max(0.0f, radius - width / 2));
   gp::Pen pen(gcolour(c), width);
@@ -672,44 +855,28 @@ void text(Surface& s, float x, float y, const std::string& t, const Font& f, Col
   HFONT font = gdi_font(f);
   if (!font || t.empty()) return;
   std::wstring w = widen(t);
-  HDC dc = s.g->GetHDC();
+  GdiScope gdi(s);
+  HDC dc = gdi.dc();
   if (!dc) return;
-  int saved = SaveDC(dc);
-  if (!s.clips.empty()) {
-    const RECT& r = s.clips.back();
-    IntersectClipRect(dc, r.left - s.dx, r.top - s.dy, r.right - s.dx, r.bottom - s.dy);
-  }
   SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, cref(c));
   SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
-  ExtTextOutW(dc, static_cast<int>(std::lround(x)) - s.dx, static_cast<int>(std::lround(y)) - s.dy, 0, nullptr, w.c_str(),
-              static_cast<UINT>(w.size()), nullptr);
-  RestoreDC(dc, saved);
-  s.g->ReleaseHDC(dc);
+  ExtTextOutW(dc, gdi.x(x), gdi.y(y), 0, nullptr, w.c_str(), static_cast<UINT>(w.size()), nullptr);
 }
 
-void image(Surface& s, const core::RectF& r, const Image& img) {
-  if (img.width <= 0 || img.height <= 0) return;
-  gp::Bitmap bmp(img.width, img.height, PixelFormat32bppARGB);
-  gp::BitmapData data;
-  gp::Rect all(0, 0, img.width, img.height);
-  if (bmp.LockBits(&all, gp::ImageLockModeWrite, PixelFormat32bppARGB, &data) != gp::Ok) return;
-  for (int y = 0; y < img.height; ++y) {
-    auto* row = static_cast<uint8_t*>(data.Scan0) + y * data.Stride;
-    const uint8_t* src = img.rgba.data() + size_t(y) * img.width * 4;
-    for (int x = 0; x < img.width; ++x) {
-      row[x * 4 + 0] = src[x * 4 + 2];
-      row[x * 4 + 1] = src[x * 4 + 1];
-      row[x * 4 + 2] = src[x * 4 + 0];
-      row[x * 4 + 3] = src[x * 4 + 3];
-    }
-  }
-  bmp.UnlockBits(&data);
-  // At its own size a picture needs no resampling (which is slow in software).
-  const bool own_size = std::abs(r.width - float(img.width)) < 0.5f && std::abs(r.height - float(img.height)) < 0.5f;
+void image(Surface& s, const core::RectF& r, const ImageRef& img) {
+  if (!img || img->width <= 0 || img->height <= 0) return;
+  const Sprite* sp = image_sprite(img);
+  if (!sp) return;
+  // At its own size on whole pixels a picture is only blended; otherwise GDI+
+  // resamples it (slow in software, and rare).
+  if (whole_pixels(r) && int(r.width) == img->width && int(r.height) == img->height)
+    return blend_sprite(s, *sp, r.x, r.y);
+  auto bitmap = sprite_bitmap(*sp);
+  const bool own_size = std::abs(r.width - float(img->width)) < 0.5f && std::abs(r.height - float(img->height)) < 0.5f;
   if (!own_size) s.g->SetInterpolationMode(gp::InterpolationModeHighQualityBicubic);
-  s.g->DrawImage(&bmp, grect(r));
+  s.g->DrawImage(bitmap.get(), grect(r));
   if (!own_size) s.g->SetInterpolationMode(gp::InterpolationModeNearestNeighbor);
 }
 
@@ -1025,19 +1192,12 @@ namespace {
 // Draws into a 32-bit top-down DIB of w × h selected into a memory DC, and answers
 // the result as a picture.
 ImageRef draw_into_picture(int w, int h, const std::function<void(HDC)>& draw) {
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
   HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP dib = dc ? CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  Sprite picture = dc ? make_sprite(w, h) : Sprite{};
   ImageRef result;
-  if (dib && bits) {
-    HGDIOBJ old = SelectObject(dc, dib);
+  if (picture.bitmap) {
+    const void* bits = picture.bits;
+    HGDIOBJ old = SelectObject(dc, picture.bitmap);
     draw(dc);
     GdiFlush();
     std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
@@ -1051,7 +1211,7 @@ ImageRef draw_into_picture(int w, int h, const std::function<void(HDC)>& draw) {
     SelectObject(dc, old);
     result = image_from_rgba(w, h, std::move(rgba));
   }
-  if (dib) DeleteObject(dib);
+  drop_sprite(picture);
   if (dc) DeleteDC(dc);
   return result;
 }
