@@ -8,6 +8,7 @@
 #include "common/files.h"
 #include "icons/icons.h"
 #include "session/focus.h"
+#include "session/lifecycle.h"
 #include "session/screen.h"
 #include "session/state.h"
 #include "settings/appconfig.h"
@@ -99,6 +100,22 @@ TEST_F(AppButtons, OneButtonPerAppWithItsIconArrivingFromAWorker) {
   EXPECT_EQ(app_buttons().front_app, "writer.exe");
 }
 
+TEST_F(AppButtons, TheSessionTickLightsAndRecordsTheAppInFront) {
+  session().current_session_allowlist = {"writer.exe", "chat.exe"};
+  build_and_collect_icons();
+  sim::activate(sim::add_window(writer_process(), "Draft"));
+  session_tick();
+  EXPECT_EQ(app_buttons().front_app, "writer.exe");
+  ASSERT_TRUE(focus_state().current_focus);
+  EXPECT_EQ(focus_state().current_focus->first, "writer.exe");
+  // The strip in front again: the focus moves off, the writer stays lit while its
+  // window shows.
+  focus_window(window_handle(app().strip_window));
+  session_tick();
+  EXPECT_FALSE(focus_state().current_focus);
+  EXPECT_EQ(app_buttons().front_app, "writer.exe");
+}
+
 TEST_F(AppButtons, ClickStartsRaisesAndPutsAway) {
   std::string registered = writer_exe;
   sim::set_registry_text("HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\writer.exe", "", registered);
@@ -170,6 +187,17 @@ TEST_F(AppButtons, TheWindowListOpensForSeveralWindowsAndHides250msAfterThePoint
   hl::advance(WINDOW_LIST_HIDE_DELAY);
   EXPECT_FALSE(tk::window_exists(list));
   EXPECT_TRUE(world().thumbnails.empty());
+
+  // A quick move: the list hears the pointer come in before the button hears it go.
+  hl::hover(button("writer.exe"));
+  list = app_buttons().window_list;
+  hl::hover(tk::root(list));
+  hl::pointer_out(app().strip_window);
+  hl::advance(WINDOW_LIST_HIDE_DELAY * 2);
+  EXPECT_TRUE(tk::window_exists(list));
+  hl::pointer_out(list);
+  hl::advance(WINDOW_LIST_HIDE_DELAY);
+  EXPECT_FALSE(tk::window_exists(list));
 
   // Choosing a row brings that window forward; the cross only closes its window.
   hl::hover(button("writer.exe"));
@@ -283,6 +311,27 @@ TEST_F(AppButtons, StickyNotesAreReadOneAtATimeAtMostEvery15Seconds) {
   for (const auto& m : log_messages()) said |= m.starts_with("Could not read the notes' first lines: timed out");
   EXPECT_TRUE(said);
   EXPECT_FALSE(app_buttons().note_reading_busy);
+}
+
+TEST_F(AppButtons, NotesAreNotReadWhileEveryNoteProcessIsSuspended) {
+  ProcessId asleep = sim::add_process(STICKY_NOTES, {.suspended = true});
+  WindowHandle note = sim::add_window(asleep, "Sticky Notes");
+  world().child_answer = [&](const sim::ChildRun&) -> std::optional<std::string> {
+    return std::to_string(note) + "\tGroceries\n";
+  };
+  const int64_t t0 = steady_now_ms();
+  maybe_read_note_titles(t0);
+  ASSERT_TRUE(wait_for_workers(30000));
+  EXPECT_TRUE(world().child_runs.empty());
+  EXPECT_FALSE(app_buttons().note_reading_busy);
+  // A second note process that is awake: read at once, the skipped try not counting
+  // as a reading.
+  sim::add_process(STICKY_NOTES);
+  maybe_read_note_titles(t0 + 1);
+  ASSERT_TRUE(wait_for_workers(30000));
+  hl::advance(WORKER_COLLECT_INTERVAL_MS);
+  EXPECT_EQ(world().child_runs.size(), 1u);
+  EXPECT_EQ(title_for_people(STICKY_NOTES, note, "Sticky Notes"), "Groceries");
 }
 
 TEST_F(AppButtons, DetachedNotesPairOnlyWithOneClearFrame) {

@@ -155,6 +155,13 @@ TEST_F(Strip, ClosingTheRoomShowsTheStripOverTheBackdropAndHidesTheTaskbar) {
   hl::click(app().backdrop_window, 500, 500);
   EXPECT_EQ(sim::world().z_order.back(), window_handle(app().backdrop_window));
   EXPECT_EQ(sim::world().foreground, window_handle(app().strip_window));
+  // Handed the activation all the same, as Wine does when the last app window in
+  // front closes, it goes down again likewise.
+  sim::activate(window_handle(app().backdrop_window));
+  tk::focus(app().backdrop_window);
+  hl::advance(1);
+  EXPECT_EQ(sim::world().z_order.back(), window_handle(app().backdrop_window));
+  EXPECT_EQ(sim::world().foreground, window_handle(app().strip_window));
 
   // After a session that ran out the room stays closed without the strip.
   hide_strip(false);

@@ -84,6 +84,12 @@ void ensure_session_windows() {
   backdrop.no_activate = true;
   a.backdrop_window = tk::create_window(backdrop);
   tk::on_press(tk::root(a.backdrop_window), [](const tk::PointerEvent&) { backdrop_clicked(); });
+  // The backdrop takes no activation, yet Wine hands it over when the last app window
+  // in front closes and then draws it over the strip: it goes down again as after a
+  // click, once the activation has run its course.
+  tk::on_window_focus(a.backdrop_window, [](bool focused) {
+    if (focused) tk::after(0, [] { attempt("Sending the backdrop down", backdrop_clicked); });
+  });
   place_session_windows();
 }
 

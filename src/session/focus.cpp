@@ -33,10 +33,11 @@ QuickCheckState& quick_check() {
   return s;
 }
 
-void track_focus(int64_t session_id) {
+void track_focus(int64_t session_id) { track_focus(session_id, get_foreground()); }
+
+void track_focus(int64_t session_id, const std::optional<ForegroundApp>& front) {
   FocusState& f = focus_state();
   int64_t now = local_now_us();
-  std::optional<ForegroundApp> front = get_foreground();
   std::optional<std::pair<std::string, std::string>> seen;
   if (front) {
     f.last_real_foreground = front->process_name;

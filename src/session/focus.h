@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "winlayer/winlayer.h"
+
 namespace hushden {
 
 constexpr double MIN_INTERVAL_SECONDS = 2;
@@ -29,6 +31,9 @@ struct QuickCheckState {
 QuickCheckState& quick_check();
 
 void track_focus(int64_t session_id);
+// The same with the app in front already asked for (the session tick asks once and
+// lights the strip's button from the same answer).
+void track_focus(int64_t session_id, const std::optional<ForegroundApp>& front);
 void flush_focus(int64_t session_id, int64_t now_us);
 void reset_focus_tracking();
 

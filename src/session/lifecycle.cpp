@@ -192,8 +192,15 @@ void session_tick(std::optional<int64_t> now_us) {
     return;
   }
   int64_t id = s.current_session_id.value_or(0);
+  // One look at the app in front serves both the focus record and the strip's lit
+  // button; the steps between them never bring a strip app forward.
+  std::optional<ForegroundApp> front;
   run_steps({
-      {"Tracking focus", [id] { track_focus(id); }},
+      {"Tracking focus",
+       [id, &front] {
+         front = get_foreground();
+         track_focus(id, front);
+       }},
       {"Ending a quick check",
        [now] {
          if (quick_check_due(now)) end_quick_check();
@@ -205,7 +212,7 @@ void session_tick(std::optional<int64_t> now_us) {
       {"The taskbar clock", update_strip_clock},
       {"The time remaining", update_time_remaining},
       {"The running dots", update_running_indicators},
-      {"The app in front", update_front_icon},
+      {"The app in front", [&front] { update_front_icon(front); }},
   });
   if (!s.last_status_check_at || now - *s.last_status_check_at >= STATUS_CHECK_INTERVAL_SECONDS * US_PER_SECOND) {
     s.last_status_check_at = now;

@@ -212,7 +212,7 @@ void add_app_buttons(tk::ElementId centre_row) {
 
 void click_strip_button(const std::string& process_name, const std::optional<std::string>& command) {
   activate_app(process_name, command);
-  tk::after(STRIP_FRONT_RECHECK_MS, [] { attempt("The app in front", update_front_icon); });
+  tk::after(STRIP_FRONT_RECHECK_MS, [] { attempt("The app in front", [] { update_front_icon(); }); });
 }
 
 std::optional<std::string> app_that_was_in_front() {
@@ -248,8 +248,9 @@ std::optional<std::string> strip_button_for(const std::string& process_name) {
   return std::nullopt;
 }
 
-std::optional<std::string> app_in_front_on_the_strip() {
-  std::optional<ForegroundApp> front = get_foreground();
+std::optional<std::string> app_in_front_on_the_strip() { return app_in_front_on_the_strip(get_foreground()); }
+
+std::optional<std::string> app_in_front_on_the_strip(const std::optional<ForegroundApp>& front) {
   if (!front) {
     const auto& current = app_buttons().front_app;
     if (!current) return std::nullopt;
@@ -265,9 +266,13 @@ std::optional<std::string> app_in_front_on_the_strip() {
 }
 
 void update_front_icon() {
+  if (!app_buttons().buttons.empty()) update_front_icon(get_foreground());
+}
+
+void update_front_icon(const std::optional<ForegroundApp>& front) {
   AppButtonsState& st = app_buttons();
   if (st.buttons.empty()) return;
-  std::optional<std::string> now = app_in_front_on_the_strip();
+  std::optional<std::string> now = app_in_front_on_the_strip(front);
   if (now == st.front_app) return;
   std::optional<std::string> old = st.front_app;
   st.front_app = now;
@@ -351,6 +356,10 @@ void schedule_window_list_hide() {
   cancel_window_list_hide();
   app_buttons().pending_hide = tk::after(WINDOW_LIST_HIDE_DELAY, [] {
     app_buttons().pending_hide.reset();
+    // A quick move reaches the list before its button hears the pointer go: the
+    // list's own leave schedules the hide again.
+    const tk::WindowId list = app_buttons().window_list;
+    if (tk::window_exists(list) && pointer_on(tk::root(list))) return;
     hide_window_list();
   });
 }
@@ -385,7 +394,8 @@ void show_window_list(tk::ElementId button, const std::string& process_name) {
   if (int(windows.size()) < WINDOW_LIST_MIN) return;
   if (process_name == STICKY_NOTES) maybe_read_note_titles(steady_now_ms());
 
-  tk::WindowId popup = tk::create_window({.background = SECONDARY_BG,
+  tk::WindowId popup = tk::create_window({.title = "Hushden window list",
+                                          .background = SECONDARY_BG,
                                           .borderless = true,
                                           .topmost = true,
                                           .fit_content = true,
@@ -533,7 +543,10 @@ void maybe_read_note_titles(int64_t now_ms) {
       (st.note_reading_started_ms && now_ms - *st.note_reading_started_ms < NOTE_REREAD_SECONDS * 1000))
     return;
   std::vector<WindowHandle> frames = handles_of(windows_for_process(STICKY_NOTES));
-  if (frames.empty() || pids_for_process(STICKY_NOTES).empty()) return;
+  if (frames.empty()) return;
+  // A note app that Windows has put to sleep would not answer the reader.
+  const std::set<ProcessId> pids = pids_for_process(STICKY_NOTES);
+  if (std::all_of(pids.begin(), pids.end(), [](ProcessId pid) { return process_suspended(pid); })) return;
   std::vector<std::pair<WindowHandle, std::pair<int, int>>> detached, parked;
   for (WindowHandle w : detached_content_windows(STICKY_NOTES)) detached.push_back({w, current_size(w)});
   for (WindowHandle f : frames)

@@ -41,6 +41,9 @@ void activate_app(const std::string& process_name, const std::optional<std::stri
 std::optional<std::string> app_that_was_in_front();
 std::optional<std::string> app_in_front_on_the_strip();
 void update_front_icon();
+// The same, from an answer of get_foreground taken moments before.
+std::optional<std::string> app_in_front_on_the_strip(const std::optional<ForegroundApp>& front);
+void update_front_icon(const std::optional<ForegroundApp>& front);
 std::optional<std::string> strip_button_for(const std::string& process_name);
 void paint_strip_icon(const std::string& process_name);
 void bind_icon_hover(tk::ElementId button, tk::ImageRef grey, tk::ImageRef colour, const std::string& process_name);

@@ -247,6 +247,9 @@ std::optional<int64_t> process_creation_time(ProcessId pid);
 std::set<ProcessId> pids_for_process(std::string_view process_name);
 // Whether a process with this id runs (one that denies access counts).
 bool process_alive(ProcessId pid);
+// Whether every thread of the process is suspended (a Store app put to sleep in the
+// background); false when it runs, is not listed or the system will not say.
+bool process_suspended(ProcessId pid);
 
 struct BatteryStatus {
   int percent = 0;

@@ -9,7 +9,6 @@ data=$(new_data_folder room_changes)
 E2E_DATA=$data
 # The rectangle of a window as "left top right bottom".
 rect_of() { wintool wait-window "$1" 5000 | cut -d' ' -f2-; }
-click_at() { xdotool mousemove "$1" "$2"; sleep 0.3; xdotool click 1; sleep 0.3; }
 # The quick menu, opened from the strip's "Menu" chip (after the countdown, which
 # shows two-digit minutes in these half-hour sessions); answers its rectangle once
 # it has slid up.

@@ -17,6 +17,9 @@
 //                                        (has the keyboard); exit 1 on time-out
 //   wintool set-clipboard FILE          puts the UTF-8 text of FILE on the clipboard, for
 //                                        a paste (Ctrl+V) as a person would make one
+//   wintool foreground                  prints the title of the window in front
+//   wintool window-at X Y               prints the title of the top-level window under the
+//                                        screen point (X, Y), as a click there would reach it
 //   wintool entry-text TITLE            prints the text of the shown entry field (EDIT
 //                                        control) of the window titled TITLE, as UTF-8
 #include <windows.h>
@@ -195,6 +198,22 @@ int main(int argc, char** argv) {
     text.resize(static_cast<size_t>(
         SendMessageW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
     std::printf("%s\n", narrow(text).c_str());
+    return 0;
+  }
+  if (cmd == "foreground") {
+    wchar_t buf[512] = L"";
+    if (HWND fg = GetForegroundWindow()) GetWindowTextW(fg, buf, 512);
+    std::printf("%s\n", narrow(buf).c_str());
+    return 0;
+  }
+  if (cmd == "window-at" && argc >= 4) {
+    POINT p{std::atoi(argv[2]), std::atoi(argv[3])};
+    HWND hit = WindowFromPoint(p);
+    HWND top = hit ? GetAncestor(hit, GA_ROOT) : nullptr;
+    if (!top) return 1;
+    wchar_t buf[512] = L"";
+    GetWindowTextW(top, buf, 512);
+    std::printf("%s\n", narrow(buf).c_str());
     return 0;
   }
   if (cmd == "close" && argc >= 3) {

@@ -62,6 +62,7 @@ struct Process {
   int64_t created_us = 0;       // 0: now (local microseconds)
   bool denies_access = false;   // listed, but its path, times and name by id cannot be read
   bool vanishes_when_listed = false;  // ends right after the next listing
+  bool suspended = false;             // every thread suspended (a Store app asleep)
   std::string name{};
 };
 

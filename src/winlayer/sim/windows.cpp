@@ -688,6 +688,12 @@ uint64_t windows_calls_made() { return world().api_calls; }
 
 bool process_alive(ProcessId pid) { return pid != 0 && (pid == world().pid || world().processes.count(pid) > 0); }
 
+bool process_suspended(ProcessId pid) {
+  ++world().api_calls;
+  const sim::Process* p = sim::find_process(pid);
+  return p && p->suspended;
+}
+
 std::optional<BatteryStatus> battery_status() { return world().battery; }
 std::optional<std::vector<NetworkInterface>> network_interfaces() { return world().network; }
 

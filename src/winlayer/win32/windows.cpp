@@ -8,8 +8,11 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <type_traits>
+#include <vector>
 
 #include "common/localtime.h"
 #include "winlayer/win32/filetime.h"
@@ -346,6 +349,63 @@ bool process_alive(ProcessId pid) {
   if (open_running_process(pid)) return true;
   OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   return !process && GetLastError() == ERROR_ACCESS_DENIED;  // it exists, it only will not say more
+}
+
+namespace {
+
+// The system's process list as NtQuerySystemInformation gives it: one record per
+// process, its threads right behind it. Only the fields read here are named; the
+// offsets and sizes are those of 64-bit Windows. (Wine leaves every thread's state
+// at 0, so there nothing counts as suspended.)
+struct ThreadRecord {
+  unsigned char before_state[0x44];
+  ULONG state;
+  ULONG wait_reason;
+  ULONG padding;
+};
+static_assert(sizeof(ThreadRecord) == 0x50 && offsetof(ThreadRecord, state) == 0x44);
+struct ProcessRecord {
+  ULONG next_offset;
+  ULONG thread_count;
+  unsigned char before_pid[0x50 - 8];
+  HANDLE pid;
+  unsigned char rest[0x100 - 0x58];
+};
+static_assert(sizeof(ProcessRecord) == 0x100 && offsetof(ProcessRecord, pid) == 0x50);
+constexpr ULONG SYSTEM_PROCESS_INFORMATION_CLASS = 5;
+constexpr LONG STATUS_INFO_LENGTH_MISMATCH = static_cast<LONG>(0xC0000004);
+constexpr ULONG THREAD_WAITING = 5, WAITING_SUSPENDED = 5;
+
+extern "C" LONG NTAPI NtQuerySystemInformation(ULONG info_class, PVOID buffer, ULONG length, PULONG needed);
+
+}  // namespace
+
+bool process_suspended(ProcessId pid) {
+  HUSHDEN_LAZY(L"ntdll.dll", NtQuerySystemInformation);
+  if (pid == 0 || !NtQuerySystemInformation_fn) return false;
+  std::vector<unsigned char> buf(256 * 1024);
+  LONG status = STATUS_INFO_LENGTH_MISMATCH;
+  for (int attempt = 0; attempt < 4 && status == STATUS_INFO_LENGTH_MISMATCH; ++attempt) {
+    ULONG needed = 0;
+    tally();
+    status = NtQuerySystemInformation_fn(SYSTEM_PROCESS_INFORMATION_CLASS, buf.data(), ULONG(buf.size()), &needed);
+    if (status == STATUS_INFO_LENGTH_MISMATCH) buf.resize(std::max<size_t>(buf.size() * 2, needed + 64 * 1024));
+  }
+  if (status < 0) return false;
+  for (size_t at = 0; at + sizeof(ProcessRecord) <= buf.size();) {
+    const auto* p = reinterpret_cast<const ProcessRecord*>(buf.data() + at);
+    if (ProcessId(reinterpret_cast<uintptr_t>(p->pid)) == pid) {
+      if (p->thread_count == 0 || at + sizeof(ProcessRecord) + p->thread_count * sizeof(ThreadRecord) > buf.size())
+        return false;
+      const auto* threads = reinterpret_cast<const ThreadRecord*>(p + 1);
+      for (ULONG i = 0; i < p->thread_count; ++i)
+        if (threads[i].state != THREAD_WAITING || threads[i].wait_reason != WAITING_SUSPENDED) return false;
+      return true;
+    }
+    if (p->next_offset == 0) break;
+    at += p->next_offset;
+  }
+  return false;
 }
 
 std::optional<BatteryStatus> battery_status() {

@@ -79,6 +79,8 @@ wait_exit() { # pid seconds
   done
   kill "$1" 2>/dev/null || true
 }
+# A click of the pointer at a point of the screen, as a person makes it.
+click_at() { xdotool mousemove "$1" "$2"; sleep 0.3; xdotool click 1; sleep 0.3; }
 # Makes sure the window titled $1 has the keyboard before keys are typed into it: waits
 # for it to come to the front, and clicks its top-left corner if it does not, as a
 # person would when a window shows but the keys go elsewhere.
