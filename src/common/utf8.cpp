@@ -313,7 +313,17 @@ bool is_ascii(std::string_view text) {
 std::u32string collapse_spaces(std::u32string_view s) { return collapsed(s); }
 
 std::string collapse_spaces(std::string_view text) {
-  if (is_ascii(text)) return collapsed(text);
+  if (is_ascii(text)) {
+    // Most texts have nothing to collapse: single plain spaces between words.
+    const auto plain = [&] {
+      for (size_t i = 0; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) <= ' ' &&
+            (text[i] != ' ' || i == 0 || i + 1 == text.size() || text[i + 1] == ' ') && is_space(char32_t(text[i])))
+          return false;
+      return true;
+    };
+    return plain() ? std::string(text) : collapsed(text);
+  }
   return encode(collapse_spaces(decode(text)));
 }
 

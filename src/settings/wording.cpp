@@ -279,7 +279,8 @@ void rekey_remembered_maps(Json& cfg) {
     ObjectBuilder kept;
     kept.reserve(old.size());
     auto take = [&](const std::string& key, std::string new_key, Json& value) {
-      const Json* earlier = kept.find(new_key);
+      // Keys already in their own form are distinct: only a new key can meet one.
+      const Json* earlier = new_key == key ? nullptr : kept.find(new_key);
       if (!earlier) {
         kept.set(std::move(new_key), std::move(value));
       } else if (*earlier != value) {
