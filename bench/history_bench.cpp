@@ -5,6 +5,8 @@
 //                    the question costs, once (the wordings are grouped then)
 //   keystroke        autocomplete_matches over the wordings grouped then, one typed
 //                    character of "write a report"                     (target < 20 ms)
+//                    (its history is the 20,000 sessions alone, written afresh in one
+//                    transaction: grouping reads no focus intervals)
 //   time_by_app      sums and longest                                     (target < 500 ms)
 //   forgetting       delete_sessions_for_intention of 500 sessions         (target < 200 ms)
 #include <benchmark/benchmark.h>
@@ -76,6 +78,26 @@ std::string intention_for(int session, std::mt19937& rng) {
   return text;
 }
 
+// The sessions, one every 80 minutes from 2 January 2023, each written with `more`
+// called on its id and start to write what else belongs to it.
+template <class More>
+void write_sessions(Database& db, std::mt19937& rng, More more) {
+  std::uniform_int_distribution<int> app(0, 39);
+  Statement session = db.prepare(
+      "INSERT INTO sessions (intention, started_at, planned_duration_minutes, ended_at, end_reason, finished, "
+      "final_allowlist) VALUES (?, ?, 25, ?, 'timer', 1, ?)");
+  int64_t moment = local_us_from(2023, 1, 2, 8, 0);
+  for (int s = 0; s < SESSIONS; ++s) {
+    moment += 80 * 60 * US_PER_SECOND;
+    const std::string begun = iso_datetime(moment);
+    session.bind(1, intention_for(s, rng)).bind(2, begun).bind(3, begun);
+    session.bind(4, "[\"app" + std::to_string(app(rng)) + ".exe\", \"winword.exe\"]");
+    session.run();
+    session.reset();
+    more(db.last_insert_id(), begun);
+  }
+}
+
 void generate_master() {
   fs::create_directories(bench_folder());
   fs::remove(master_path());
@@ -90,21 +112,10 @@ void generate_master() {
   std::mt19937 rng(20000);
   std::uniform_int_distribution<int> app(0, 39), title(0, 4999), seconds(1, 600);
   Transaction t(db);
-  Statement session = db.prepare(
-      "INSERT INTO sessions (intention, started_at, planned_duration_minutes, ended_at, end_reason, finished, "
-      "final_allowlist) VALUES (?, ?, 25, ?, 'timer', 1, ?)");
   Statement interval = db.prepare(
       "INSERT INTO usage_intervals (session_id, process_name, window_title, started_at, ended_at, seconds) "
       "VALUES (?, ?, ?, ?, ?, ?)");
-  int64_t moment = local_us_from(2023, 1, 2, 8, 0);
-  for (int s = 0; s < SESSIONS; ++s) {
-    moment += 80 * 60 * US_PER_SECOND;
-    const std::string begun = iso_datetime(moment);
-    session.bind(1, intention_for(s, rng)).bind(2, begun).bind(3, begun);
-    session.bind(4, "[\"app" + std::to_string(app(rng)) + ".exe\", \"winword.exe\"]");
-    session.run();
-    session.reset();
-    const int64_t id = db.last_insert_id();
+  write_sessions(db, rng, [&](int64_t id, const std::string& begun) {
     for (int i = 0; i < INTERVALS_PER_SESSION; ++i) {
       interval.bind(1, id)
           .bind(2, "app" + std::to_string(app(rng)) + ".exe")
@@ -115,8 +126,14 @@ void generate_master() {
       interval.run();
       interval.reset();
     }
-  }
+  });
   t.commit();
+}
+
+// The data folder the program's paths point into.
+void use_data_folder(const fs::path& folder) {
+  sim::world().environment["ROOM_HOME"] = path_text(folder);
+  resolve_paths();
 }
 
 // The program's data folder holds a fresh copy of the master.
@@ -127,12 +144,12 @@ void use_fresh_copy() {
 
 void prepare() {
   static bool ready = false;
-  if (ready) return;
+  // Another benchmark may have pointed the paths elsewhere.
+  if (ready) return use_data_folder(data_folder());
   sim::reset();
   if (!master_is_complete()) generate_master();
-  sim::world().environment["ROOM_HOME"] = path_text(data_folder());
   fs::create_directories(data_folder());
-  resolve_paths();
+  use_data_folder(data_folder());
   setup_log(paths().LOG_PATH);
   config() = DEFAULT_CONFIG();
   take_working_values(config());
@@ -148,17 +165,41 @@ void BM_Autocompletion(benchmark::State& state) {
 }
 BENCHMARK(BM_Autocompletion)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", fastest);
 
+// The 20,000 sessions alone in a history of their own, grouped by wording as the
+// question does it: writing them takes a moment where the master takes minutes.
+std::vector<WordingGroup> wordings_of_sessions_alone() {
+  const fs::path folder = bench_folder() / "sessions-alone";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  use_data_folder(folder);
+  init_db();
+  {
+    Database db(paths().DB_PATH);
+    db.exec("PRAGMA journal_mode = OFF");
+    db.exec("PRAGMA synchronous = OFF");
+    std::mt19937 rng(20000);
+    Transaction t(db);
+    write_sessions(db, rng, [](int64_t, const std::string&) {});
+    t.commit();
+  }
+  std::vector<WordingGroup> grouped = sessions_by_wording();
+  fs::remove_all(folder);
+  return grouped;
+}
+
 // What one keystroke costs once the question has grouped the wordings: each
 // iteration is the next character of "write a report" typed (and then again).
 void BM_AutocompletionKeystroke(benchmark::State& state) {
-  prepare();
-  const std::vector<WordingGroup> grouped = sessions_by_wording();
+  static const std::vector<WordingGroup> grouped = wordings_of_sessions_alone();
   const std::string typing = "write a report";
   size_t typed = 0;
   for (auto _ : state) {
     typed = typed % typing.size() + 1;
     benchmark::DoNotOptimize(autocomplete_matches(typing.substr(0, typed), grouped));
   }
+  size_t sessions = 0;
+  for (const auto& group : grouped) sessions += group.sessions.size();
+  state.SetLabel(std::to_string(sessions) + " sessions in " + std::to_string(grouped.size()) + " wordings");
 }
 BENCHMARK(BM_AutocompletionKeystroke)
     ->Unit(benchmark::kMillisecond)

@@ -70,6 +70,8 @@ TEST(Wording, IntentionKey) {
       {"write for", "write"},
       {"write plan for around", "write plan"},
       {"go\tnow", "go now"},
+      {"\x1FLET'S\x0Bplan  The\x0Ctrip\x1C for\r", "plan the trip"},
+      {"i want to\x01write", "to\x01write"},  // a control byte is no space, so "i want" is the preamble
       {"plan  trip", "plan trip"},
       {"time to plan", "plan"},
       {"i need", "i need"},

@@ -1,5 +1,8 @@
 #include "common/utf8.h"
 
+#include <algorithm>
+#include <type_traits>
+
 #include <utf8proc.h>
 
 namespace hushden::utf8 {
@@ -278,23 +281,51 @@ std::u32string_view trim(std::u32string_view s) { return trim_right(trim_left(s)
 
 std::string trim(std::string_view text) { return encode(trim(decode(text))); }
 
-std::u32string collapse_spaces(std::u32string_view s) {
-  std::u32string out;
+namespace {
+
+// Over code points, or over the bytes of ASCII text: the runs between white space,
+// one space between each two.
+template <class Char>
+std::basic_string<Char> collapsed(std::basic_string_view<Char> s) {
+  const auto space = [](Char c) { return is_space(static_cast<std::make_unsigned_t<Char>>(c)); };
+  std::basic_string<Char> out;
   out.reserve(s.size());
-  bool gap = false;
-  for (char32_t c : s) {
-    if (is_space(c)) {
-      gap = true;
+  for (size_t i = 0; i < s.size();) {
+    if (space(s[i])) {
+      ++i;
       continue;
     }
-    if (gap && !out.empty()) out.push_back(U' ');
-    gap = false;
-    out.push_back(c);
+    size_t end = i + 1;
+    while (end < s.size() && !space(s[end])) ++end;
+    if (!out.empty()) out.push_back(' ');
+    out.append(s.substr(i, end - i));
+    i = end;
   }
   return out;
 }
 
-std::string collapse_spaces(std::string_view text) { return encode(collapse_spaces(decode(text))); }
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+std::u32string collapse_spaces(std::u32string_view s) { return collapsed(s); }
+
+std::string collapse_spaces(std::string_view text) {
+  if (is_ascii(text)) {
+    // Most texts have nothing to collapse: single plain spaces between words.
+    const auto plain = [&] {
+      for (size_t i = 0; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) <= ' ' &&
+            (text[i] != ' ' || i == 0 || i + 1 == text.size() || text[i + 1] == ' ') && is_space(char32_t(text[i])))
+          return false;
+      return true;
+    };
+    return plain() ? std::string(text) : collapsed(text);
+  }
+  return encode(collapse_spaces(decode(text)));
+}
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "common/files.h"
 #include "common/localtime.h"
 #include "common/text.h"
+#include "settings/jsontext.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {
@@ -211,76 +212,13 @@ void append_entry(Json& object, const std::string& key, Json value) {
   static_cast<Entries&>(object.get_ref<Json::object_t&>()).emplace_back(key, std::move(value));
 }
 
-// Builds config.json's value as the parser reads it. Unlike the parser's own
-// builder, it finds an object's earlier keys by hash (that one walks every key of
-// the ordered map, so a map of n entries cost n squared), and it refuses nesting
-// deeper than CONFIG_MAX_DEPTH before it can exhaust the stack of what walks it later.
-class ConfigReader : public nlohmann::json_sax<Json> {
- public:
-  Json result;
-  std::string error;
-
-  bool null() override { return put(Json(nullptr)); }
-  bool boolean(bool b) override { return put(Json(b)); }
-  bool number_integer(number_integer_t n) override { return put(Json(n)); }
-  bool number_unsigned(number_unsigned_t n) override { return put(Json(n)); }
-  bool number_float(number_float_t x, const string_t&) override { return put(Json(x)); }
-  bool string(string_t& s) override { return put(Json(std::move(s))); }
-  bool binary(binary_t& b) override { return put(Json::binary(std::move(b))); }
-  bool start_object(std::size_t) override { return open(true); }
-  bool key(string_t& k) override {
-    levels_.back().key = std::move(k);
-    return true;
-  }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(false); }
-  bool end_array() override { return close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-    error = e.what();
-    return false;
-  }
-
- private:
-  struct Level {
-    bool object = false;
-    ObjectBuilder entries;  // an object's
-    Json items;             // an array's
-    std::string key;        // of the value that comes next in an object
-  };
-  std::vector<Level> levels_;
-
-  bool put(Json v) {
-    if (levels_.empty()) {
-      result = std::move(v);
-      return true;
-    }
-    Level& l = levels_.back();
-    if (l.object) l.entries.set(std::move(l.key), std::move(v));  // a repeated key: the last one stands
-    else l.items.push_back(std::move(v));
-    return true;
-  }
-  bool open(bool object) {
-    if (levels_.size() >= static_cast<size_t>(CONFIG_MAX_DEPTH))
-      throw std::runtime_error("config.json is nested more than " + std::to_string(CONFIG_MAX_DEPTH) +
-                               " levels deep");
-    levels_.push_back(Level{object, ObjectBuilder(), object ? Json() : Json::array(), {}});
-    return true;
-  }
-  bool close() {
-    Level l = std::move(levels_.back());
-    levels_.pop_back();
-    return put(l.object ? l.entries.take() : std::move(l.items));
-  }
-};
-
 // config.json's text as JSON, refusing what the parser would take in silence.
 Json parse_config_text(const std::string& text) {
-  // The parser takes a NUL byte for the end of the text and would ignore what follows.
+  // Named apart from other faults: a file cut short by a NUL byte is a known way
+  // for a file to be damaged.
   if (const size_t nul = text.find('\0'); nul != std::string::npos)
     throw std::runtime_error("config.json holds a NUL byte at offset " + std::to_string(nul));
-  ConfigReader reader;
-  if (!Json::sax_parse(text, &reader)) throw std::runtime_error(reader.error);
-  return std::move(reader.result);
+  return read_json_text(text, CONFIG_MAX_DEPTH, "config.json");
 }
 
 // The built-in value of `key` with the file's entries laid over it, one by one.
@@ -548,17 +486,38 @@ Json* ObjectBuilder::find(std::string_view key) {
 }
 
 void ObjectBuilder::set(std::string key, Json value) {
-  if (Json* existing = find(key)) {
-    *existing = std::move(value);
+  if (slots_.empty()) {
+    if (Json* existing = find(key)) {
+      *existing = std::move(value);
+      return;
+    }
+    entries_.emplace_back(std::move(key), std::move(value));
+    if (entries_.size() > WALKED_ENTRIES) rebuild_index();
     return;
   }
+  // The key is hashed once: the slot where the search ends is where a new key goes.
+  const size_t mask = slots_.size() - 1;
+  size_t s = std::hash<std::string_view>{}(key) & mask;
+  for (; slots_[s] != 0; s = (s + 1) & mask) {
+    auto& [k, v] = entries_[slots_[s] - 1];
+    if (k == key) {
+      v = std::move(value);
+      return;
+    }
+  }
   entries_.emplace_back(std::move(key), std::move(value));
-  if (entries_.size() <= WALKED_ENTRIES) return;
   if (2 * entries_.size() > slots_.size()) rebuild_index();
-  else place(entries_.size() - 1);
+  else slots_[s] = static_cast<uint32_t>(entries_.size());
 }
 
-void ObjectBuilder::reserve(size_t n) { entries_.reserve(n); }
+void ObjectBuilder::reserve(size_t n) {
+  entries_.reserve(n);
+  // Room for n entries in the index too, so that it is not rebuilt as they come.
+  if (n > WALKED_ENTRIES && 2 * n > slots_.size()) {
+    slots_.assign(std::bit_ceil(2 * n), 0);
+    for (size_t i = 0; i < entries_.size(); ++i) place(i);
+  }
+}
 
 Json ObjectBuilder::take() {
   Json object = Json::object();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 
 #include "base/log.h"
 #include "common/text.h"
@@ -11,35 +12,53 @@ namespace hushden {
 
 namespace {
 
+// The words an intention is tidied by, in the form of the text they are compared
+// with: code points, or bytes for ASCII text. Each connector has its leading
+// space, each preamble a copy with its trailing space.
+template <class Text>
+struct Spellings {
+  std::vector<Text> spaced_connectors, preambles, spaced_preambles;
+  Text first_letters;  // of the preambles
+
+  Spellings(const std::vector<std::string>& connector_words, const std::vector<std::string>& preamble_words) {
+    const auto convert = [](const std::string& word) {
+      if constexpr (std::is_same_v<Text, std::string>) return word;
+      else return utf8::decode(word);
+    };
+    const Text space(1, ' ');
+    for (const auto& c : connector_words) spaced_connectors.push_back(space + convert(c));
+    for (const auto& p : preamble_words) {
+      preambles.push_back(convert(p));
+      spaced_preambles.push_back(preambles.back() + space);
+      if (first_letters.find(preambles.back()[0]) == Text::npos) first_letters += preambles.back()[0];
+    }
+  }
+};
+
+// Longest first, so that "i want to" is cut whole rather than as "i want".
+std::vector<std::string> longest_first(std::vector<std::string> words) {
+  std::stable_sort(words.begin(), words.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  return words;
+}
+
 struct WordLists {
   std::vector<std::string> connectors = {"for about", "for around", "for", "about", "around", "during"};
-  std::vector<std::string> preambles = {
+  std::vector<std::string> preambles = longest_first({
       "i would like to", "i am trying to", "i am going to", "i'm trying to", "i would like", "i'm going to",
       "i intend to",     "i'd like to",    "i've got to",    "im going to",   "i ought to",   "i have to",
       "i need to",       "i plan to",      "i want to",      "i'm gonna",     "trying to",    "going to",
       "i should",        "i'd like",       "time to",        "i must",        "i need",       "i want",
-      "i will",          "let me",         "gonna",          "let's",         "i'll",         "lets"};
+      "i will",          "let me",         "gonna",          "let's",         "i'll",         "lets"});
   std::vector<std::string> determiners = {"a",    "an",   "the",  "my",   "our",   "your",    "his",
                                           "her",  "its",  "their", "this", "that", "these",   "those",
                                           "some", "any",  "another", "no",  "every", "each"};
   std::vector<std::string> non_starters = {"i",    "we",   "you",     "he",   "she",  "it",   "they", "me",
                                            "us",   "him",  "them",    "and",  "or",   "but",  "so",   "because",
                                            "if",   "when", "while",   "then", "also", "plus"};
-  // The same words as code points: each connector with its leading space, each
-  // preamble with its trailing space.
-  std::vector<std::u32string> spaced_connectors, preambles32, spaced_preambles;
-  std::u32string first_letters;  // of the preambles
-
-  WordLists() {
-    std::stable_sort(preambles.begin(), preambles.end(),
-                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (auto& c : connectors) spaced_connectors.push_back(U" " + utf8::decode(c));
-    for (auto& p : preambles) {
-      preambles32.push_back(utf8::decode(p));
-      spaced_preambles.push_back(preambles32.back() + U" ");
-      if (first_letters.find(preambles32.back()[0]) == std::u32string::npos) first_letters += preambles32.back()[0];
-    }
-  }
+  // The words are ASCII, so ASCII text is tidied byte by byte, without decoding.
+  Spellings<std::u32string> points{connectors, preambles};
+  Spellings<std::string> bytes{connectors, preambles};
 };
 
 const WordLists& lists() {
@@ -56,12 +75,20 @@ std::u32string straight32(std::u32string_view s) {
   return out;
 }
 
+// One character's lower case, by code point or, for ASCII text, by byte.
+char32_t lower1(char32_t c) { return utf8::lower(c); }
+char lower1(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+bool is_space1(char32_t c) { return utf8::is_space(c); }
+bool is_space1(char c) { return utf8::is_space(static_cast<unsigned char>(c)); }
+
 // The comparison form of one character: straight apostrophe, lower case.
 char32_t folded(char32_t c) { return is_curly_apostrophe(c) ? U'\'' : utf8::lower(c); }
+char folded(char c) { return lower1(c); }
 
 // Whether the text begins with `prefix` (given in comparison form) when compared
 // character by character in comparison form.
-bool folded_starts_with(std::u32string_view text, std::u32string_view prefix) {
+template <class Char>
+bool folded_starts_with(std::basic_string_view<Char> text, std::basic_string_view<Char> prefix) {
   if (text.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i)
     if (folded(text[i]) != prefix[i]) return false;
@@ -69,28 +96,44 @@ bool folded_starts_with(std::u32string_view text, std::u32string_view prefix) {
 }
 
 // The same at the end, in lower case only.
-bool lower_ends_with(std::u32string_view text, std::u32string_view suffix) {
+template <class Char>
+bool lower_ends_with(std::basic_string_view<Char> text, std::basic_string_view<Char> suffix) {
   if (text.size() < suffix.size()) return false;
   const size_t from = text.size() - suffix.size();
   for (size_t i = 0; i < suffix.size(); ++i)
-    if (utf8::lower(text[from + i]) != suffix[i]) return false;
+    if (lower1(text[from + i]) != suffix[i]) return false;
   return true;
 }
 
-std::u32string strip_leading32(std::u32string text) {
-  const WordLists& w = lists();
+template <class Char>
+std::basic_string_view<Char> trimmed_left(std::basic_string_view<Char> s) {
+  size_t a = 0;
+  while (a < s.size() && is_space1(s[a])) ++a;
+  return s.substr(a);
+}
+
+template <class Char>
+std::basic_string_view<Char> trimmed_right(std::basic_string_view<Char> s) {
+  size_t b = s.size();
+  while (b > 0 && is_space1(s[b - 1])) --b;
+  return s.substr(0, b);
+}
+
+template <class Text>
+Text strip_leading(Text text, const Spellings<Text>& w) {
+  using View = std::basic_string_view<typename Text::value_type>;
   for (;;) {
     // Most intentions begin with a letter no preamble begins with.
-    if (text.empty() || w.first_letters.find(folded(text[0])) == std::u32string::npos) return text;
+    if (text.empty() || w.first_letters.find(folded(text[0])) == Text::npos) return text;
     // A preamble alone stays whole.
-    for (const auto& p : w.preambles32)
-      if (text.size() == p.size() && folded_starts_with(text, p)) return text;
+    for (const auto& p : w.preambles)
+      if (text.size() == p.size() && folded_starts_with<typename Text::value_type>(text, p)) return text;
     bool cut = false;
     for (size_t i = 0; i < w.spaced_preambles.size(); ++i) {
-      if (!folded_starts_with(text, w.spaced_preambles[i])) continue;
-      std::u32string_view rest = utf8::trim_left(std::u32string_view(text).substr(w.preambles32[i].size()));
+      if (!folded_starts_with<typename Text::value_type>(text, w.spaced_preambles[i])) continue;
+      View rest = trimmed_left(View(text).substr(w.preambles[i].size()));
       if (!rest.empty()) {
-        text = std::u32string(rest);
+        text = Text(rest);
         cut = true;
       }
       break;
@@ -99,13 +142,14 @@ std::u32string strip_leading32(std::u32string text) {
   }
 }
 
-std::u32string strip_trailing32(std::u32string text) {
-  const WordLists& w = lists();
+template <class Text>
+Text strip_trailing(Text text, const Spellings<Text>& w) {
+  using View = std::basic_string_view<typename Text::value_type>;
   for (bool changed = true; changed;) {
     changed = false;
     for (const auto& suffix : w.spaced_connectors) {
-      if (!lower_ends_with(text, suffix)) continue;
-      text.resize(utf8::trim_right(std::u32string_view(text).substr(0, text.size() - suffix.size())).size());
+      if (!lower_ends_with<typename Text::value_type>(text, suffix)) continue;
+      text.resize(trimmed_right(View(text).substr(0, text.size() - suffix.size())).size());
       changed = true;
       break;
     }
@@ -113,8 +157,18 @@ std::u32string strip_trailing32(std::u32string text) {
   return text;
 }
 
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::u32string tidy32(std::string_view text) {
-  return strip_trailing32(strip_leading32(utf8::collapse_spaces(utf8::decode(text))));
+  const auto& w = lists().points;
+  return strip_trailing(strip_leading(utf8::collapse_spaces(utf8::decode(text)), w), w);
+}
+
+std::string tidy_ascii(std::string_view text) {
+  const auto& w = lists().bytes;
+  return strip_trailing(strip_leading(utf8::collapse_spaces(text), w), w);
 }
 
 // Whether an ASCII text is plainly its own key, decided without decoding it: lower
@@ -125,16 +179,24 @@ bool plainly_own_key(std::string_view text) {
   char before = 0;
   for (char c : text) {
     const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x80 || (c >= 'A' && c <= 'Z') || (c == ' ' && before == ' ')) return false;
-    if (c != ' ' && utf8::is_space(b)) return false;
+    if (b > ' ' && b < 0x80 && !(c >= 'A' && c <= 'Z')) {
+      before = c;
+      continue;
+    }
+    if (c != ' ' || before == ' ') return false;  // a capital, a double space, a control byte or non-ASCII
     before = c;
   }
   const WordLists& w = lists();
-  if (w.first_letters.find(static_cast<char32_t>(text.front())) != std::u32string::npos) return false;
-  for (const auto& connector : w.connectors)
-    if (text.size() > connector.size() && text.ends_with(connector) && text[text.size() - connector.size() - 1] == ' ')
-      return false;
-  return true;
+  if (w.bytes.first_letters.find(text.front()) != std::string::npos) return false;
+  // A connector at the end ends with the text's last word; that is checked first
+  // as it rules out most connectors by their length alone.
+  const size_t space = text.rfind(' ');
+  if (space == std::string_view::npos) return true;
+  const std::string_view last = text.substr(space);
+  return std::none_of(w.bytes.spaced_connectors.begin(), w.bytes.spaced_connectors.end(),
+                      [&](const std::string& connector) {
+                        return std::string_view(connector).ends_with(last) && text.ends_with(connector);
+                      });
 }
 
 bool listed(const std::vector<std::string>& list, const std::string& word) {
@@ -151,17 +213,25 @@ const std::vector<std::string>& NON_STARTERS() { return lists().non_starters; }
 std::string straight_apostrophes(const std::string& text) { return utf8::encode(straight32(utf8::decode(text))); }
 
 std::string strip_trailing_connectors(const std::string& text) {
-  return utf8::encode(strip_trailing32(utf8::collapse_spaces(utf8::decode(text))));
+  return utf8::encode(strip_trailing(utf8::collapse_spaces(utf8::decode(text)), lists().points));
 }
 
 std::string strip_leading_preamble(const std::string& text) {
-  return utf8::encode(strip_leading32(utf8::collapse_spaces(utf8::decode(text))));
+  return utf8::encode(strip_leading(utf8::collapse_spaces(utf8::decode(text)), lists().points));
 }
 
-std::string tidy_intention(const std::string& text) { return utf8::encode(tidy32(text)); }
+std::string tidy_intention(const std::string& text) {
+  if (is_ascii(text)) return tidy_ascii(text);
+  return utf8::encode(tidy32(text));
+}
 
 std::string intention_key(const std::string& text) {
   if (plainly_own_key(text)) return text;
+  if (is_ascii(text)) {
+    std::string key = tidy_ascii(text);
+    for (char& c : key) c = lower1(c);
+    return key;
+  }
   return utf8::encode(utf8::final_sigmas(utf8::lower(tidy32(text))));
 }
 
@@ -209,7 +279,8 @@ void rekey_remembered_maps(Json& cfg) {
     ObjectBuilder kept;
     kept.reserve(old.size());
     auto take = [&](const std::string& key, std::string new_key, Json& value) {
-      const Json* earlier = kept.find(new_key);
+      // Keys already in their own form are distinct: only a new key can meet one.
+      const Json* earlier = new_key == key ? nullptr : kept.find(new_key);
       if (!earlier) {
         kept.set(std::move(new_key), std::move(value));
       } else if (*earlier != value) {
