@@ -7,14 +7,19 @@ if(HUSHDEN_DEPS_DIR)
   # Built from Debian's sources, prepared by scripts/lib/common.sh.
   add_library(sqlite3_static STATIC ${HUSHDEN_DEPS_DIR}/sqlite/sqlite3.c)
   target_include_directories(sqlite3_static PUBLIC ${HUSHDEN_DEPS_DIR}/sqlite)
+  # Built small: the program's code is mapped from its file, and under Wine every page
+  # of it that start-up comes near counts in the working set. Only what the history
+  # uses is kept (no JSON functions, no deprecated or shared-cache calls).
   target_compile_definitions(sqlite3_static PRIVATE SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION
-    SQLITE_DQS=0 SQLITE_DEFAULT_FOREIGN_KEYS=0)
-  set_target_properties(sqlite3_static PROPERTIES COMPILE_OPTIONS "-w")
+    SQLITE_DQS=0 SQLITE_DEFAULT_FOREIGN_KEYS=0 SQLITE_OMIT_JSON SQLITE_DEFAULT_MEMSTATUS=0
+    SQLITE_OMIT_DEPRECATED SQLITE_OMIT_SHARED_CACHE SQLITE_OMIT_PROGRESS_CALLBACK SQLITE_OMIT_DECLTYPE
+    SQLITE_OMIT_COMPLETE SQLITE_OMIT_GET_TABLE SQLITE_OMIT_TCL_VARIABLE SQLITE_DEFAULT_PCACHE_INITSZ=0)
+  set_target_properties(sqlite3_static PROPERTIES COMPILE_OPTIONS "-w;-Os;-ffunction-sections;-fdata-sections")
 
   add_library(utf8proc_static STATIC ${HUSHDEN_DEPS_DIR}/utf8proc/utf8proc.c)
   target_include_directories(utf8proc_static PUBLIC ${HUSHDEN_DEPS_DIR}/utf8proc)
   target_compile_definitions(utf8proc_static PUBLIC UTF8PROC_STATIC)
-  set_target_properties(utf8proc_static PROPERTIES COMPILE_OPTIONS "-w")
+  set_target_properties(utf8proc_static PROPERTIES COMPILE_OPTIONS "-w;-ffunction-sections;-fdata-sections")
 
   target_include_directories(hushden_deps INTERFACE ${HUSHDEN_DEPS_DIR}/include
     ${HUSHDEN_DEPS_DIR}/include/stb)

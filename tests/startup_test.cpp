@@ -58,6 +58,8 @@ TEST_F(Startup, OpensTheQuestionWindowAndLeavesTheDesktopWholeAtExit) {
     EXPECT_EQ(tk::background(a.strip_window), tk::parse_colour("#1A1A1A"));
     EXPECT_FALSE(tk::is_shown(a.backdrop_window));
     EXPECT_EQ(a.STRIP_HEIGHT, 48);
+    // On one screen nothing asks the shell about its taskbar (which loads its library).
+    EXPECT_EQ(sim::count_requests("SHAppBarMessage"), 0u);
     sim::world().main_taskbar.visible = false;  // as a running session leaves it
   });
   EXPECT_TRUE(checked);

@@ -84,11 +84,11 @@ std::pair<int, int> strip_overshoot() {
   auto [width, height] = tk::screen_size();
   const int strip_height = app().STRIP_HEIGHT;
   int right = SCREEN_EDGE_OVERSHOOT, down = SCREEN_EDGE_OVERSHOOT_DOWN;
-  bool scaled = strip_appbar_scale() > 1.01;
   for (const ScreenRect& m : monitors()) {
-    // A screen to the right, beside the strip's rows.
+    // A screen to the right, beside the strip's rows. The shell is asked for the scale
+    // only then: the question loads the shell's library, which a single screen never needs.
     if (std::abs(m.left - width) <= 1 && m.top < height && m.bottom > height - strip_height)
-      right = scaled ? -STRIP_SHORT_OF_A_NEIGHBOUR : 0;
+      right = strip_appbar_scale() > 1.01 ? -STRIP_SHORT_OF_A_NEIGHBOUR : 0;
     // A screen below.
     if (std::abs(m.top - height) <= 1 && m.left < width && m.right > 0) down = 0;
   }

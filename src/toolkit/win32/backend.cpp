@@ -262,9 +262,11 @@ bool char_event(WPARAM wp, KeyEvent& e) {
 // ---- the back buffer -----------------------------------------------------------------------
 // All windows share one back buffer of at most BACK_BUFFER_PIXELS (a whole-screen
 // buffer per window would cost 4 MB each). A paint larger than it is drawn in bands
-// of rows, each band drawn into the buffer and copied to the window in turn.
+// of rows, each band drawn into the buffer and copied to the window in turn. Small
+// paints (a hover, a label) fit in one band; a whole screen takes about sixteen, which
+// cost little next to the memory a larger buffer holds for the life of the program.
 
-constexpr int BACK_BUFFER_PIXELS = 256 * 1024;  // 1 MB
+constexpr int BACK_BUFFER_PIXELS = 64 * 1024;  // 256 KB
 
 void drop_buffer() {
   BackBuffer& b = w32().buffer;
