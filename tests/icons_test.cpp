@@ -213,8 +213,8 @@ TEST_F(Icons, LanczosKeepsFlatColourAndLendsNoColourFromTransparency) {
   ASSERT_TRUE(small);
   for (int x = 0; x < 24; ++x) {
     const uint8_t* p = &small->rgba[(12 * 24 + x) * 4];
-    if (p[3] > 0) EXPECT_EQ(p[0], 0) << x;
-    if (x < 10) EXPECT_EQ(p[2], 255) << x;
+    if (p[3] > 0) { EXPECT_EQ(p[0], 0) << x; }
+    if (x < 10) { EXPECT_EQ(p[2], 255) << x; }
   }
   EXPECT_EQ(small->rgba[3], 255);
   EXPECT_EQ(small->rgba[(12 * 24 + 23) * 4 + 3], 0);

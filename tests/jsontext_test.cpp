@@ -85,7 +85,7 @@ TEST(JsonText, AgreesWithTheLibrarysParser) {
   for (const auto& text : refused) {
     SCOPED_TRACE(text);
     EXPECT_THROW(read(text), std::runtime_error);
-    EXPECT_THROW((void)Json::parse(text), Json::exception);
+    EXPECT_THROW({ Json parsed = Json::parse(text); }, Json::exception);
   }
 }
 

@@ -128,7 +128,7 @@ TEST_F(Launching, CommandRoutesInOrder) {
     world().requests.clear();
     EXPECT_EQ(launch_app(c.command), c.launched) << c.command;
     EXPECT_EQ(starts(), c.starts) << c.command;
-    if (!c.log.empty()) EXPECT_TRUE(log_messages().back().starts_with(c.log)) << log_messages().back();
+    if (!c.log.empty()) { EXPECT_TRUE(log_messages().back().starts_with(c.log)) << log_messages().back(); }
   }
 }
 

@@ -46,7 +46,7 @@ TEST_F(DataFolder, FollowsTheRulesInOrder) {
     EXPECT_EQ(p.CONFIG_PATH, join_path(c.expected, "config.json"));
     EXPECT_EQ(p.LOG_PATH, join_path(c.expected, "room.log"));
     EXPECT_EQ(p.BUNDLE_DIR, c.packaged ? join_path(program_dir(), "_internal") : program_dir());
-    if (c.packaged) EXPECT_TRUE(folder_exists(c.expected));
+    if (c.packaged) { EXPECT_TRUE(folder_exists(c.expected)); }
   }
 }
 
