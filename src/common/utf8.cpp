@@ -304,11 +304,11 @@ std::basic_string<Char> collapsed(std::basic_string_view<Char> s) {
   return out;
 }
 
+}  // namespace
+
 bool is_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
-
-}  // namespace
 
 std::u32string collapse_spaces(std::u32string_view s) { return collapsed(s); }
 

@@ -42,6 +42,8 @@ std::u32string final_sigmas(std::u32string text);
 
 // White space: the separators, tab, line ends and the other control spaces.
 bool is_space(char32_t c);
+// Whether every byte of the text is ASCII (such text needs no decoding).
+bool is_ascii(std::string_view text);
 // A word character: a letter, a combining mark, a number, or the underscore. Marks
 // that only choose how the character before them looks (variation selectors such
 // as the emoji selector U+FE0F, the grapheme joiner) are not.

@@ -157,10 +157,6 @@ Text strip_trailing(Text text, const Spellings<Text>& w) {
   return text;
 }
 
-bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 std::u32string tidy32(std::string_view text) {
   const auto& w = lists().points;
   return strip_trailing(strip_leading(utf8::collapse_spaces(utf8::decode(text)), w), w);
@@ -221,13 +217,13 @@ std::string strip_leading_preamble(const std::string& text) {
 }
 
 std::string tidy_intention(const std::string& text) {
-  if (is_ascii(text)) return tidy_ascii(text);
+  if (utf8::is_ascii(text)) return tidy_ascii(text);
   return utf8::encode(tidy32(text));
 }
 
 std::string intention_key(const std::string& text) {
   if (plainly_own_key(text)) return text;
-  if (is_ascii(text)) {
+  if (utf8::is_ascii(text)) {
     std::string key = tidy_ascii(text);
     for (char& c : key) c = lower1(c);
     return key;
