@@ -1,6 +1,7 @@
 #include "settings/jsontext.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <functional>
@@ -10,11 +11,15 @@
 #include <vector>
 
 #include "common/utf8.h"
-#include "settings/appconfig.h"
 
 namespace hushden {
 
 namespace {
+
+using Entries = Json::object_t::Container;
+
+// Objects up to this size are searched for a repeated key by walking them.
+constexpr size_t WALKED_ENTRIES = 8;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -71,8 +76,8 @@ class Reader {
  public:
   Reader(std::string_view text, int max_depth, std::string_view what)
       : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), max_depth_(max_depth), what_(what),
-        objects_(static_cast<size_t>(std::max(max_depth, 0)) + 1),
-        gathered_items_(objects_.size()) {}
+        gathered_(static_cast<size_t>(std::max(max_depth, 0)) + 1),
+        gathered_items_(gathered_.size()) {}
 
   Json read() {
     if (end_ - p_ >= 3 && std::string_view(p_, 3) == "\xEF\xBB\xBF") p_ += 3;
@@ -90,9 +95,9 @@ class Reader {
   const char* const end_;
   const int max_depth_;
   const std::string_view what_;
-  // The object open at each depth, built with its keys found by hash. Kept between
-  // objects, so that the storage of one is there for the next.
-  std::vector<ObjectBuilder> objects_;
+  // The entries of the object open at each depth.
+  using Gathered = std::vector<std::pair<std::string, Json>>;
+  std::vector<Gathered> gathered_;
   std::vector<std::vector<Json>> gathered_items_;  // of the array open at each depth
 
   [[noreturn]] void fail(const std::string& problem) const {
@@ -152,7 +157,10 @@ class Reader {
   void read_object(Json& out, int depth) {
     out = Json(Json::value_t::object);
     if (open_empty(depth, '}')) return;
-    ObjectBuilder& entries = objects_[static_cast<size_t>(depth)];
+    // Gathered with keys that can move: the ordered map's own entries hold their
+    // keys const, so each time its storage grew every entry would be copied whole.
+    Gathered& entries = gathered_[static_cast<size_t>(depth)];
+    entries.clear();
     for (;;) {
       if (!at('"')) fail("a key in quotes should be here");
       std::string key;
@@ -160,9 +168,10 @@ class Reader {
       skip_space();
       expect(':', "a colon should follow the key");
       skip_space();
-      Json value;
-      read_value(value, depth);
-      entries.set(std::move(key), std::move(value));  // a repeated key keeps its place, takes the last value
+      // Appended without looking for the key; a repeated one is found once the
+      // object is whole.
+      entries.emplace_back(std::move(key), nullptr);
+      read_value(entries.back().second, depth);
       skip_space();
       if (at(',')) {
         ++p_;
@@ -172,7 +181,11 @@ class Reader {
       expect('}', "a comma or a closing brace should be here");
       break;
     }
-    out = entries.take();
+    drop_repeated_keys(entries);
+    auto& object = static_cast<Entries&>(out.get_ref<Json::object_t&>());
+    object.reserve(entries.size());
+    for (auto& [key, value] : entries) object.emplace_back(std::move(key), std::move(value));
+    entries.clear();
   }
 
   void read_array(Json& out, int depth) {
@@ -312,6 +325,46 @@ class Reader {
   }
 
   // The object with each repeated key's last value in the place of its first.
+  // The configuration's ObjectBuilder finds repeated keys as well, but growing its
+  // index entry by entry cost reading large remembered maps 8 % more instructions:
+  // here the whole object is known, so one index of the right size does.
+  static void drop_repeated_keys(Gathered& entries) {
+    const size_t n = entries.size();
+    if (n < 2) return;
+    std::vector<bool> dropped;
+    const auto repeat_of = [&](size_t first, size_t later) {
+      if (dropped.empty()) dropped.assign(n, false);
+      entries[first].second = std::move(entries[later].second);
+      dropped[later] = true;
+    };
+    if (n <= WALKED_ENTRIES) {
+      for (size_t j = 1; j < n; ++j)
+        for (size_t i = 0; i < j; ++i)
+          if ((dropped.empty() || !dropped[i]) && entries[i].first == entries[j].first) {
+            repeat_of(i, j);
+            break;
+          }
+    } else {
+      // Open addressing, at most half full: entry index + 1, 0 for a free slot.
+      std::vector<uint32_t> slots(std::bit_ceil(2 * n), 0);
+      const size_t mask = slots.size() - 1;
+      for (size_t j = 0; j < n; ++j) {
+        size_t s = std::hash<std::string_view>{}(entries[j].first) & mask;
+        for (; slots[s] != 0; s = (s + 1) & mask)
+          if (entries[slots[s] - 1].first == entries[j].first) break;
+        if (slots[s] == 0) slots[s] = static_cast<uint32_t>(j + 1);
+        else repeat_of(slots[s] - 1, j);
+      }
+    }
+    if (dropped.empty()) return;
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i)
+      if (!dropped[i]) {
+        if (kept != i) entries[kept] = std::move(entries[i]);
+        ++kept;
+      }
+    entries.resize(kept);
+  }
 };
 
 }  // namespace
