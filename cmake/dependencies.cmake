@@ -14,12 +14,15 @@ if(HUSHDEN_DEPS_DIR)
     SQLITE_DQS=0 SQLITE_DEFAULT_FOREIGN_KEYS=0 SQLITE_OMIT_JSON SQLITE_DEFAULT_MEMSTATUS=0
     SQLITE_OMIT_DEPRECATED SQLITE_OMIT_SHARED_CACHE SQLITE_OMIT_PROGRESS_CALLBACK SQLITE_OMIT_DECLTYPE
     SQLITE_OMIT_COMPLETE SQLITE_OMIT_GET_TABLE SQLITE_OMIT_TCL_VARIABLE SQLITE_DEFAULT_PCACHE_INITSZ=0)
-  set_target_properties(sqlite3_static PROPERTIES COMPILE_OPTIONS "-w;-Os;-ffunction-sections;-fdata-sections")
+  set(DEPS_PROFILING $<$<BOOL:${HUSHDEN_PROFILE_STARTUP}>:-finstrument-functions>)
+  set_target_properties(sqlite3_static PROPERTIES COMPILE_OPTIONS
+    "-w;-Os;-ffunction-sections;-fdata-sections;${DEPS_PROFILING}")
 
   add_library(utf8proc_static STATIC ${HUSHDEN_DEPS_DIR}/utf8proc/utf8proc.c)
   target_include_directories(utf8proc_static PUBLIC ${HUSHDEN_DEPS_DIR}/utf8proc)
   target_compile_definitions(utf8proc_static PUBLIC UTF8PROC_STATIC)
-  set_target_properties(utf8proc_static PROPERTIES COMPILE_OPTIONS "-w;-ffunction-sections;-fdata-sections")
+  set_target_properties(utf8proc_static PROPERTIES COMPILE_OPTIONS
+    "-w;-ffunction-sections;-fdata-sections;${DEPS_PROFILING}")
 
   target_include_directories(hushden_deps INTERFACE ${HUSHDEN_DEPS_DIR}/include
     ${HUSHDEN_DEPS_DIR}/include/stb)

@@ -26,7 +26,21 @@ add_executable(Hushden WIN32 ${CMAKE_SOURCE_DIR}/src/app/main.cpp ${CMAKE_BINARY
 target_link_libraries(Hushden PRIVATE hushden_real)
 # Sections aligned to the page in the file (as in memory) let the loader map the
 # executable instead of reading it whole into private memory.
-target_link_options(Hushden PRIVATE -Wl,--file-alignment=0x1000 -Wl,--section-alignment=0x1000)
+target_link_options(Hushden PRIVATE -Wl,--file-alignment=0x1000 -Wl,--section-alignment=0x1000
+  -Wl,-Map,${CMAKE_BINARY_DIR}/Hushden.map)
+# The code start-up runs is laid out together, ahead of the rest: under Wine every
+# page that start-up comes near counts in the working set, and the linker otherwise
+# orders functions by name. tools/startup-profile makes the list.
+set(STARTUP_ORDER ${CMAKE_SOURCE_DIR}/cmake/startup-order.ld)
+if(MINGW AND EXISTS ${STARTUP_ORDER} AND NOT HUSHDEN_PROFILE_STARTUP)
+  target_link_options(Hushden PRIVATE -Wl,-T,${STARTUP_ORDER})
+  set_property(TARGET Hushden APPEND PROPERTY LINK_DEPENDS ${STARTUP_ORDER})
+endif()
+if(HUSHDEN_PROFILE_STARTUP)
+  target_sources(Hushden PRIVATE ${CMAKE_SOURCE_DIR}/tools/startup-profile/recorder.c)
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/tools/startup-profile/recorder.c PROPERTIES
+    COMPILE_OPTIONS "-fno-instrument-functions")
+endif()
 add_dependencies(Hushden door_icons)
 
 set(PACKAGE_DIR ${CMAKE_BINARY_DIR}/Hushden)

@@ -1,10 +1,10 @@
 #include "catalogue/launch.h"
 
 #include <map>
-#include <regex>
 
 #include "base/log.h"
 #include "catalogue/apps.h"
+#include "catalogue/manifest.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "common/utf8.h"
@@ -47,8 +47,7 @@ std::optional<std::string> batch_command_line(const std::string& path) {
 }  // namespace
 
 bool is_protocol_command(const std::string& command) {
-  static const std::regex scheme(R"re(^[A-Za-z][A-Za-z0-9+.\-]+:)re");
-  return std::regex_search(command, scheme);
+  return manifest::starts_with_scheme(command);
 }
 
 bool launch_without_a_console(const std::string& path) {
@@ -91,32 +90,26 @@ std::optional<std::string> store_app_id(const std::string& process_name) {
   std::string folder = last_part(*root);
   size_t underscore = folder.rfind('_');
   std::string publisher = underscore == std::string::npos ? folder : folder.substr(underscore + 1);
-  static const std::regex publisher_re(PUBLISHER_ID_RE);
-  if (!std::regex_match(publisher, publisher_re)) return std::nullopt;
+  if (!manifest::is_publisher_id(publisher)) return std::nullopt;
   std::string error;
-  auto manifest = read_file(join_path(*root, "AppxManifest.xml"), &error);
-  if (!manifest) {
+  auto manifest_text = read_file(join_path(*root, "AppxManifest.xml"), &error);
+  if (!manifest_text) {
     log_info("Could not read the Store package for " + process_name + ": " + error);
     return std::nullopt;
   }
-  static const std::regex identity_re(MANIFEST_IDENTITY_RE, std::regex::icase),
-      application_re(MANIFEST_APPLICATION_RE, std::regex::icase),
-      executable_re(MANIFEST_EXECUTABLE_RE, std::regex::icase),
-      id_re(MANIFEST_APPLICATION_ID_RE, std::regex::icase), list_re(MANIFEST_APP_LIST_ENTRY_RE, std::regex::icase);
-  std::smatch m;
-  if (!std::regex_search(*manifest, m, identity_re)) return std::nullopt;
-  const std::string package = m[1].str();
+  auto package = manifest::identity_name(*manifest_text);
+  if (!package) return std::nullopt;
   const std::string wanted = utf8::lower(last_part(*exe));
   std::optional<std::string> hidden;
-  for (auto it = std::sregex_iterator(manifest->begin(), manifest->end(), application_re); it != std::sregex_iterator();
-       ++it) {
-    const std::string element = it->str();
-    const std::string opening = element.substr(0, element.find('>') + 1);
-    std::smatch exe_m, id_m, list_m;
-    if (!std::regex_search(opening, exe_m, executable_re) || !std::regex_search(opening, id_m, id_re)) continue;
-    if (utf8::lower(last_part(exe_m[1].str())) != wanted) continue;
-    std::string app_id = package + "_" + publisher + "!" + id_m[1].str();
-    if (std::regex_search(element, list_m, list_re) && utf8::lower(list_m[1].str()) == "none") {
+  for (std::string_view element : manifest::application_elements(*manifest_text)) {
+    const std::string_view opening = element.substr(0, element.find('>') + 1);
+    auto executable = manifest::quoted_value(opening, " Executable=\"");
+    auto id = manifest::quoted_value(opening, " Id=\"");
+    if (!executable || !id) continue;
+    if (utf8::lower(last_part(*executable)) != wanted) continue;
+    std::string app_id = *package + "_" + publisher + "!" + *id;
+    auto list_entry = manifest::quoted_value(element, "AppListEntry=\"");
+    if (list_entry && utf8::lower(*list_entry) == "none") {
       if (!hidden) hidden = app_id;
       continue;
     }

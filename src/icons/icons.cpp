@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <regex>
 #include <vector>
 
 #include "base/log.h"
 #include "base/paths.h"
 #include "app/worker.h"
 #include "catalogue/apps.h"
+#include "catalogue/manifest.h"
 #include "common/files.h"
 #include "common/utf8.h"
 #include "winlayer/winlayer.h"
@@ -171,12 +171,9 @@ std::optional<std::string> pick_packaged_logo(const std::string& folder, const s
   }
   const std::vector<std::string>& pool =
       !plain_pool.empty() ? plain_pool : !no_contrast.empty() ? no_contrast : candidates;
-  static const std::regex size_re(TARGETSIZE_RE, std::regex::icase);
   std::vector<std::pair<int, std::string>> sized;
-  for (const auto& c : pool) {
-    std::smatch m;
-    if (std::regex_search(c, m, size_re)) sized.push_back({std::stoi(m[1].str().substr(0, 9)), c});
-  }
+  for (const auto& c : pool)
+    if (auto digits = manifest::target_size(c)) sized.push_back({std::stoi(digits->substr(0, 9)), c});
   std::optional<std::pair<int, std::string>> best;
   for (const auto& s : sized)
     if (s.first >= GRID_ICON_SIZE && (!best || s < *best)) best = s;
@@ -194,16 +191,15 @@ std::optional<tk::Image> icon_image_from_packaged_app(const std::string& exe_pat
   auto root = find_package_root(exe_path);
   if (!root) return std::nullopt;
   std::string error;
-  auto manifest = read_file(join_path(*root, "AppxManifest.xml"), &error);
-  if (!manifest) {
+  auto manifest_text = read_file(join_path(*root, "AppxManifest.xml"), &error);
+  if (!manifest_text) {
     log_info("No packaged-app icon for " + exe_path + ": " + error);
     return std::nullopt;
   }
-  static const std::regex logo_re(MANIFEST_LOGO_RE, std::regex::icase),
-      fallback_re(MANIFEST_FALLBACK_LOGO_RE, std::regex::icase);
-  std::smatch m;
-  if (!std::regex_search(*manifest, m, logo_re) && !std::regex_search(*manifest, m, fallback_re)) return std::nullopt;
-  std::string relative = m[1].str();
+  auto logo_value = manifest::square_logo(*manifest_text);
+  if (!logo_value) logo_value = manifest::fallback_logo(*manifest_text);
+  if (!logo_value) return std::nullopt;
+  std::string relative = *logo_value;
   std::replace(relative.begin(), relative.end(), '\\', '/');
   std::string folder = *root, base = relative;
   if (size_t cut = relative.rfind('/'); cut != std::string::npos) {

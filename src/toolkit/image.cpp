@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <fstream>
 #include <iterator>
 
 #include "common/files.h"
