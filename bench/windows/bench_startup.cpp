@@ -1,7 +1,8 @@
 // Start-up benchmark under Wine: the time from starting a program to its first
 // visible window, and the program's peak working set, for Hushden.exe and for a
-// bare one-window program side by side.
-// Usage: bench_startup RUNS HUSHDEN_EXE BARE_EXE
+// bare one-window program side by side; optionally also for the floor program (the
+// bare window painted through GDI+, with a worker thread started a second in).
+// Usage: bench_startup RUNS HUSHDEN_EXE BARE_EXE [FLOOR_EXE]
 #include <windows.h>
 #include <psapi.h>
 
@@ -79,21 +80,26 @@ std::wstring wide(const char* s) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: bench_startup RUNS HUSHDEN_EXE BARE_EXE\n");
+    std::fprintf(stderr, "usage: bench_startup RUNS HUSHDEN_EXE BARE_EXE [FLOOR_EXE]\n");
     return 2;
   }
   int runs = std::max(1, std::atoi(argv[1]));
-  std::wstring hushden = wide(argv[2]), bare = wide(argv[3]);
+  std::wstring hushden = wide(argv[2]), bare = wide(argv[3]), floor = argc > 4 ? wide(argv[4]) : L"";
   run_once(bare);  // warm the server and the file cache
-  std::vector<double> h_ms, b_ms, h_mb, b_mb;
+  if (!floor.empty()) run_once(floor);
+  std::vector<double> h_ms, b_ms, h_mb, b_mb, f_mb;
   for (int i = 0; i < runs; ++i) {
     Run b = run_once(bare), h = run_once(hushden);
     if (b.ms >= 0) b_ms.push_back(b.ms), b_mb.push_back(b.peak_mb);
     if (h.ms >= 0) h_ms.push_back(h.ms), h_mb.push_back(h.peak_mb);
+    if (!floor.empty())
+      if (Run f = run_once(floor); f.ms >= 0) f_mb.push_back(f.peak_mb);
   }
   double hm = median(h_ms), bm = median(b_ms);
   std::printf("start to first window, median of %d runs: Hushden %.1f ms, bare window %.1f ms, ratio %.2f\n", runs,
               hm, bm, bm > 0 ? hm / bm : 0.0);
-  std::printf("peak working set, median: Hushden %.1f MB, bare window %.1f MB\n", median(h_mb), median(b_mb));
+  std::printf("peak working set, median: Hushden %.1f MB, bare window %.1f MB", median(h_mb), median(b_mb));
+  if (!f_mb.empty()) std::printf(", floor (bare + GDI+ + a worker thread) %.1f MB", median(f_mb));
+  std::printf("\n");
   return h_ms.empty() || b_ms.empty() ? 1 : 0;
 }

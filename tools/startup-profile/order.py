@@ -9,73 +9,111 @@ sections found are listed in the order their functions first ran (the earliest o
 all runs), under an output section placed right after .text.
 
 The recorder sees only code compiled here; the C++ library's and the C runtime's
-functions start-up calls are found afterwards from the pages of an ordered build's
-code that were in memory after start-up: with --touched, the ordered build's MAP and
+functions start-up calls are found afterwards from the pages of an ordered build
+that were in memory after start-up: with --touched, the ordered build's MAP and
 PAGES files (lines "START END" of page offsets from the image base, in hexadecimal)
-add every library section on such a page after the noted ones.
+add every library code section (and the C runtime's objects' code) on such a page
+after the noted ones, and gather the read-only data on such pages into an output
+section of its own after .rdata.
 """
 import bisect
 import re
 import sys
 
 IMAGE_BASE = 0x140000000
+PAGE = 4096
 # The compiler's copies of a function (specialised, split, moved out of line) carry
 # these suffixes; the build without the recorder makes other copies than the
 # profiling build, so each function's copies are listed with it.
 CLONE = re.compile(r"\.(constprop|isra|part|cold|lto_priv|localalias)\.[0-9].*$")
 
 
-def text_sections(map_path, with_objects=False):
-    """(start, size, name) of every function-sized code section in the map."""
+def map_sections(map_path):
+    """(start, size, section name, object) of every input section in the map."""
     sections = []
     pending = None
     with open(map_path, encoding="utf-8", errors="replace") as f:
         for line in f:
-            m = re.match(r"^ (\.text\S*)(?:\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+\S)?", line)
+            m = re.match(r"^ (\.[A-Za-z]\S*)(?:\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S+))?", line)
             if m:
                 pending = m.group(1) if m.group(2) is None else None
                 if m.group(2):
-                    rest = line.split()[-1]
-                    sections.append((int(m.group(2), 16), int(m.group(3), 16), m.group(1), rest))
+                    sections.append((int(m.group(2), 16), int(m.group(3), 16), m.group(1), m.group(4)))
                 continue
             if pending:
                 m = re.match(r"^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S+)", line)
                 if m:
                     sections.append((int(m.group(1), 16), int(m.group(2), 16), pending, m.group(3)))
                 pending = None
+    return sorted(s for s in sections if s[1] > 0)
+
+
+def code_sections(map_path):
     # Only sections of their own can be named: a plain .text holds a whole object.
-    sections = [s if with_objects else s[:3] for s in sections if "$" in s[2] and s[1] > 0]
-    sections.sort()
-    return sections
+    return [s for s in map_sections(map_path) if s[2].startswith(".text$")]
 
 
-def library_sections_on_pages(map_path, pages_paths):
-    """Library code sections of an ordered build that lie on pages in memory."""
+def read_pages(paths):
     pages = []
-    for path in pages_paths:
+    for path in paths:
         with open(path) as f:
             for line in f:
                 parts = line.split()
                 if len(parts) == 2:
                     pages.append((IMAGE_BASE + int(parts[0], 16), IMAGE_BASE + int(parts[1], 16)))
-    found = []
-    for start, size, name, obj in text_sections(map_path, with_objects=True):
-        if ".a(" not in obj or "libsqlite3" in obj or "libutf8proc" in obj:
+    return pages
+
+
+def on_pages(section, pages):
+    """Whether start-up touched the section: for one of several pages, a page of
+    its own (a page it shares with its neighbours may have been touched for them)."""
+    start, size = section[0], section[1]
+    if size >= 2 * PAGE:
+        first = (start + PAGE - 1) // PAGE * PAGE
+        last = (start + size) // PAGE * PAGE
+        return any(begin < last and end > first for begin, end in pages)
+    return any(start < end and start + size > begin for begin, end in pages)
+
+
+def is_library(obj):
+    return ".a(" in obj and "libsqlite3" not in obj and "libutf8proc" not in obj
+
+
+def object_pattern(obj):
+    """A linker-script file pattern for an object, as the map names it."""
+    m = re.match(r"^(.*/)?([^/(]+\.a)\(([^)]+)\)$", obj)
+    if m:
+        return "*%s:%s" % (m.group(2), m.group(3))
+    cut = obj.find("/src/")
+    return "*" + (obj[cut:] if cut >= 0 else "/" + obj.split("/")[-1])
+
+
+def touched_data(map_path, pages):
+    """Read-only data on touched pages: named sections, then objects' plain .rdata."""
+    named, plain = [], []
+    for section in map_sections(map_path):
+        start, size, name, obj = section
+        if not on_pages(section, pages):
             continue
-        if any(start < end and start + size > begin for begin, end in pages):
-            found.append(CLONE.sub("", name))
-    return found
+        if name.startswith(".rdata$") and not name.startswith(".rdata$.refptr"):
+            if name not in named:
+                named.append(name)
+        elif name == ".rdata":
+            pattern = object_pattern(obj) + "(.rdata)"
+            if pattern not in plain:
+                plain.append(pattern)
+    return ["*(%s)" % n for n in named] + plain
 
 
 def main():
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
     args = sys.argv[1:]
     touched = []
     if "--touched" in args:
         cut = args.index("--touched")
         args, touched = args[:cut], args[cut + 1:]
-    sections = text_sections(args[0])
+    if len(args) < 2:
+        sys.exit(__doc__)
+    sections = code_sections(args[0])
     starts = [s[0] for s in sections]
     first = {}
     for notes in args[1:]:
@@ -91,21 +129,41 @@ def main():
                 name = CLONE.sub("", sections[i][2])
                 first[name] = min(first.get(name, 1 << 62), int(parts[1]))
     names = sorted(first, key=lambda n: (first[n], n))
+    data, plain_code = [], []
     if touched:
+        pages = read_pages(touched[1:])
         listed = set(names)
-        for name in library_sections_on_pages(touched[0], touched[1:]):
-            if name not in listed:
+        for section in code_sections(touched[0]):
+            name = CLONE.sub("", section[2])
+            if is_library(section[3]) and name not in listed and on_pages(section, pages):
                 names.append(name)
                 listed.add(name)
+        # The C runtime's objects have no section a function: their whole code goes.
+        for section in map_sections(touched[0]):
+            start, size, name, obj = section
+            if name == ".text" and (is_library(obj) or obj.endswith(".o")) and on_pages(section, pages):
+                pattern = object_pattern(obj) + "(.text)"
+                if pattern not in plain_code:
+                    plain_code.append(pattern)
+        data = touched_data(touched[0], pages)
     out = sys.stdout
     out.write("/* Made by tools/startup-profile from a profiled start: the functions start-up runs,\n"
-              "   in the order they first ran, laid out together right after .text. */\n")
+              "   in the order they first ran, laid out together right after .text, and the\n"
+              "   read-only data start-up reads, together right after .rdata. */\n")
     out.write("SECTIONS\n{\n  .stext ALIGN(__section_alignment__) :\n  {\n")
     for n in names:
         out.write("    *(%s %s.*)\n" % (n, n))
+    for pattern in plain_code:
+        out.write("    %s\n" % pattern)
     out.write("  }\n}\nINSERT AFTER .text;\n")
-    print("%d functions noted, %d sections, %d bytes" % (
-        len(first), len(names), sum(s[1] for s in sections if s[2] in first)), file=sys.stderr)
+    if data:
+        out.write("SECTIONS\n{\n  .srdata ALIGN(__section_alignment__) :\n  {\n")
+        for pattern in data:
+            out.write("    %s\n" % pattern)
+        out.write("  }\n}\nINSERT AFTER .rdata;\n")
+    print("%d functions noted, %d code sections, %d runtime objects, %d data patterns" % (
+        len(first), len(names), len(plain_code), len(data)),
+          file=sys.stderr)
 
 
 if __name__ == "__main__":

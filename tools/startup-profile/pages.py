@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Prints the pages of a module's code that a Linux process (a program under Wine)
-has in memory: lines "START END" of offsets from the module's base, in hexadecimal.
+"""Prints the pages of a module that a Linux process (a program under Wine) has in
+memory: lines "START END" of offsets from the module's base, in hexadecimal.
 
 Usage: pages.py PID MODULE-FILE-NAME
 """
@@ -24,8 +24,6 @@ def main():
     base = min(m[0] for m in maps)
     with open(f"/proc/{pid}/pagemap", "rb") as pagemap:
         for start, end, mode in maps:
-            if "x" not in mode:
-                continue
             pagemap.seek(start // PAGE * 8)
             data = pagemap.read((end - start) // PAGE * 8)
             run = None
