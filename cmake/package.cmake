@@ -28,9 +28,9 @@ target_link_libraries(Hushden PRIVATE hushden_real)
 # executable instead of reading it whole into private memory.
 target_link_options(Hushden PRIVATE -Wl,--file-alignment=0x1000 -Wl,--section-alignment=0x1000
   -Wl,-Map,${CMAKE_BINARY_DIR}/Hushden.map)
-# The code start-up runs is laid out together, ahead of the rest: under Wine every
-# page that start-up comes near counts in the working set, and the linker otherwise
-# orders functions by name. tools/startup-profile makes the list.
+# The code and read-only data start-up uses are laid out together, apart from the
+# rest: under Wine every page that start-up comes near counts in the working set,
+# and the linker otherwise orders functions by name. tools/startup-profile makes the list.
 set(STARTUP_ORDER ${CMAKE_SOURCE_DIR}/cmake/startup-order.ld)
 if(MINGW AND EXISTS ${STARTUP_ORDER} AND NOT HUSHDEN_PROFILE_STARTUP)
   target_link_options(Hushden PRIVATE -Wl,-T,${STARTUP_ORDER})
