@@ -154,6 +154,19 @@ class Reader {
     return true;
   }
 
+  // After a member of an object or array: true past a comma, when another member
+  // follows; false past the closing mark.
+  bool another(char closing, const char* problem) {
+    skip_space();
+    if (at(',')) {
+      ++p_;
+      skip_space();
+      return true;
+    }
+    expect(closing, problem);
+    return false;
+  }
+
   void read_object(Json& out, int depth) {
     out = Json(Json::value_t::object);
     if (open_empty(depth, '}')) return;
@@ -161,7 +174,7 @@ class Reader {
     // keys const, so each time its storage grew every entry would be copied whole.
     Gathered& entries = gathered_[static_cast<size_t>(depth)];
     entries.clear();
-    for (;;) {
+    do {
       if (!at('"')) fail("a key in quotes should be here");
       std::string key;
       read_string(key);
@@ -172,15 +185,7 @@ class Reader {
       // object is whole.
       entries.emplace_back(std::move(key), nullptr);
       read_value(entries.back().second, depth);
-      skip_space();
-      if (at(',')) {
-        ++p_;
-        skip_space();
-        continue;
-      }
-      expect('}', "a comma or a closing brace should be here");
-      break;
-    }
+    } while (another('}', "a comma or a closing brace should be here"));
     drop_repeated_keys(entries);
     auto& object = static_cast<Entries&>(out.get_ref<Json::object_t&>());
     object.reserve(entries.size());
@@ -194,17 +199,9 @@ class Reader {
     // Gathered first, so that the array is allocated once at its size.
     std::vector<Json>& items = gathered_items_[static_cast<size_t>(depth)];
     items.clear();
-    for (;;) {
+    do {
       read_value(items.emplace_back(), depth);
-      skip_space();
-      if (at(',')) {
-        ++p_;
-        skip_space();
-        continue;
-      }
-      expect(']', "a comma or a closing bracket should be here");
-      break;
-    }
+    } while (another(']', "a comma or a closing bracket should be here"));
     auto& array = out.get_ref<Json::array_t&>();
     array.reserve(items.size());
     std::move(items.begin(), items.end(), std::back_inserter(array));
