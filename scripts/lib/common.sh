@@ -15,7 +15,7 @@ APT_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev googletest libbenchm
   libsqlite3-dev libutf8proc-dev nlohmann-json3-dev libstb-dev libssl-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine wine64 xvfb xdotool imagemagick x11-utils xauth fonts-wine fonts-liberation
-  dpkg-dev tcl xz-utils sqlite3)
+  dpkg-dev tcl xz-utils sqlite3 ccache)
 
 ensure_packages() {
   local missing=()
@@ -85,9 +85,17 @@ ensure_windows_deps() {
   touch "$WINDEPS/.complete"
 }
 
+# Compiler cache: several work trees of the same project share compiled objects.
+CCACHE_ARGS=()
+if command -v ccache >/dev/null 2>&1; then
+  CCACHE_ARGS=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$ROOT")} CCACHE_NOHASHDIR=1
+  export CCACHE_DIR=${CCACHE_DIR:-$CACHE/ccache} CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+fi
+
 build_native() {
   say "building the native tree"
-  cmake -S "$ROOT" -B "$BUILD/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHUSHDEN_SANITIZE=ON \
+  cmake -S "$ROOT" -B "$BUILD/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHUSHDEN_SANITIZE=ON "${CCACHE_ARGS[@]}" \
     >"$BUILD/native-configure.log" 2>&1 || { cat "$BUILD/native-configure.log" >&2; return 1; }
   cmake --build "$BUILD/native" -j "$JOBS" >"$BUILD/native-build.log" 2>&1 ||
     { grep -E 'error|Error' -A3 "$BUILD/native-build.log" | head -60 >&2; return 1; }
@@ -97,7 +105,7 @@ build_windows() {
   ensure_windows_deps
   say "building the Windows tree"
   cmake -S "$ROOT" -B "$BUILD/win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DHUSHDEN_DEPS_DIR="$WINDEPS" \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DHUSHDEN_DEPS_DIR="$WINDEPS" "${CCACHE_ARGS[@]}" \
     >"$BUILD/win-configure.log" 2>&1 || { cat "$BUILD/win-configure.log" >&2; return 1; }
   cmake --build "$BUILD/win" -j "$JOBS" >"$BUILD/win-build.log" 2>&1 ||
     { grep -E 'error|Error' -A3 "$BUILD/win-build.log" | head -60 >&2; return 1; }
