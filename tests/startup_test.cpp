@@ -10,6 +10,7 @@
 #include "support/fixture.h"
 #include "toolkit/headless/headless.h"
 #include "toolkit/toolkit.h"
+#include "tray/door.h"
 #include "winlayer/sim/sim.h"
 
 namespace hushden {
@@ -43,10 +44,22 @@ class Startup : public testing::ProgramTest {
 TEST_F(Startup, OpensTheQuestionWindowAndLeavesTheDesktopWholeAtExit) {
   sim::world().main_taskbar.visible = false;  // left hidden by a crashed run
   sim::world().main_taskbar.top = 800 - 48;
+  make_folders(join_path(paths().BUNDLE_DIR, "icons"));
+  for (int i = 1; i <= TRAY_FRAME_COUNT; ++i)
+    write_text(join_path(join_path(paths().BUNDLE_DIR, "icons"), "door" + std::to_string(i) + ".ico"), "icon");
   bool checked = false;
+  // Until the question window is up nothing asks the shell about its taskbar (which
+  // loads its library; the tray's icon needs it afterwards).
+  size_t shell_asked_at_first_paint = 1;
+  tk::after(0, [&] { shell_asked_at_first_paint = sim::count_requests("SHAppBarMessage"); });
   int code = run({}, 1500, [&] {
     checked = true;
     AppState& a = app();
+    EXPECT_EQ(read_text(file("room.pid")), std::to_string(sim::world().pid));
+    const auto* icon = sim::shown_icon(tray().window, TRAY_ICON_UID);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->tip, "Hushden 1.1");
+    EXPECT_EQ(window_class(tray().window), "RoomTrayWindowClass");
     EXPECT_TRUE(sim::world().main_taskbar.visible);
     EXPECT_TRUE(tk::is_shown(a.question_window));
     EXPECT_EQ(tk::title(a.question_window), "Hushden");
@@ -58,15 +71,17 @@ TEST_F(Startup, OpensTheQuestionWindowAndLeavesTheDesktopWholeAtExit) {
     EXPECT_EQ(tk::background(a.strip_window), tk::parse_colour("#1A1A1A"));
     EXPECT_FALSE(tk::is_shown(a.backdrop_window));
     EXPECT_EQ(a.STRIP_HEIGHT, 48);
-    // On one screen nothing asks the shell about its taskbar (which loads its library).
-    EXPECT_EQ(sim::count_requests("SHAppBarMessage"), 0u);
     sim::world().main_taskbar.visible = false;  // as a running session leaves it
   });
   EXPECT_TRUE(checked);
+  EXPECT_EQ(shell_asked_at_first_paint, 0u);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(sim::world().main_taskbar.visible);
   EXPECT_FALSE(tk::window_exists(app().question_window));
   EXPECT_TRUE(file_exists(file("room.db")));
+  EXPECT_FALSE(file_exists(file("room.pid")));
+  EXPECT_TRUE(sim::world().notify_icons.empty());
+  EXPECT_TRUE(sim::world().loaded_icons.empty());
   auto msgs = log_messages();
   ASSERT_EQ(msgs.size(), 3u);
   EXPECT_EQ(msgs[0], "Hushden 1.1.");  // the simulated program file has no time stamp

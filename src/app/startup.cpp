@@ -19,6 +19,8 @@
 #include "strip/appbuttons.h"
 #include "strip/placement.h"
 #include "strip/room.h"
+#include "tray/door.h"
+#include "tray/instance.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {
@@ -140,7 +142,11 @@ int start_and_run(const std::vector<std::string>& args) {
     log_info("Uninstalling only applies to the packaged Hushden; nothing done.");
     return 0;
   }
-  // 8. (The single-copy check stands here.)
+  // 8. One copy per data folder; the uninstaller may start beside the running copy.
+  if (!a.UNINSTALLING) {
+    if (!check_single_instance(a.LAUNCHED_AT_LOGIN)) return 0;
+    register_exit_duty("Forgetting room.pid", forget_pid_file);
+  }
   // 9.
   log_info("Past the single-copy check; starting.");
   // 10. The configuration.
@@ -163,6 +169,11 @@ int start_and_run(const std::vector<std::string>& args) {
   tk::after(1, [] { attempt("Preparing the history database", init_db); });
   install_monitor_tick_steps();
   start_monitor_tick(MONITOR_TICK_MS);
+  // 19. The tray's window now, so that a second copy finds this one; its icon (the
+  // shell's library is loaded for it) once the question window has been painted.
+  attempt("Creating the tray window", create_tray_window);
+  register_exit_duty("Removing the tray icon", remove_tray_icon);
+  tk::after(TRAY_POLL_INTERVAL_MS, poll_tray_events);
   // 20.
   auto [width, height] = screen_size();
   log_info("Screen " + std::to_string(width) + "x" + std::to_string(height) + ", taskbar height " +
@@ -176,7 +187,14 @@ int start_and_run(const std::vector<std::string>& args) {
   // The session's windows are made after the question window's first paint (a timer
   // comes after the paint), rather than delaying its showing; a session begun even
   // sooner makes them itself.
-  tk::after(0, ensure_session_windows);
+  tk::after(0, [] {
+    ensure_session_windows();
+    attempt("Adding the tray icon", [] {
+      load_tray_icon_frames();
+      add_tray_icon("Hushden " + version_line());
+      update_tray_icon_state();
+    });
+  });
   // 22. The loop runs until the question window is destroyed.
   tk::run_loop(a.question_window);
   return 0;

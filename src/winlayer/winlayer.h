@@ -220,6 +220,61 @@ bool claim_single_instance(const std::string& name);
 // Closes the held mutex handles.
 void release_single_instance();
 
+// ---- the notification area and the program's message window ----------------------
+// A message as a window procedure received it.
+struct WindowMessage {
+  unsigned message = 0;
+  uintptr_t wparam = 0;
+  intptr_t lparam = 0;
+  bool operator==(const WindowMessage&) const = default;
+};
+// The number Windows gives a named message (RegisterWindowMessageW); 0 when refused.
+unsigned register_window_message(const std::string& name);
+// A top-level window of its own class that is never shown, so that other processes
+// can find it by the class. Its procedure only queues the messages named (answering
+// 0); every other message gets Windows' default handling. 0 when it cannot be made.
+WindowHandle create_message_window(const std::string& window_class, const std::string& title,
+                                   const std::vector<unsigned>& queued_messages);
+// The messages queued for the window since the last call, oldest first.
+std::vector<WindowMessage> take_queued_messages(WindowHandle window);
+// FindWindowW by class (any title), then PostMessageW with both parameters 0; false
+// when no such window exists or the post was refused.
+bool post_to_window_of_class(const std::string& window_class, unsigned message);
+// Lets the process take the foreground (AllowSetForegroundWindow).
+bool allow_set_foreground(ProcessId pid);
+
+using IconHandle = intptr_t;
+// An icon file at the shell's default icon size; 0 when it cannot be loaded.
+IconHandle load_icon_file(const std::string& path);
+void destroy_icon(IconHandle icon);
+
+// Shell_NotifyIconW's actions and flags (Windows' NIM_* and NIF_* values).
+enum class NotifyIconAction : uint32_t { Add = 0, Modify = 1, Delete = 2 };
+inline constexpr uint32_t NOTIFY_MESSAGE = 1, NOTIFY_ICON = 2, NOTIFY_TIP = 4, NOTIFY_INFO = 16;
+struct NotifyIcon {
+  WindowHandle window = 0;
+  unsigned id = 0;
+  uint32_t flags = 0;
+  unsigned callback_message = 0;
+  IconHandle icon = 0;
+  std::string tip{};         // cut to what the record holds
+  std::string info_title{};  // a balloon's title and text, cut likewise
+  std::string info_text{};
+};
+// Shell_NotifyIconW with the record's whole current layout; true when the shell took it.
+bool notify_icon(NotifyIconAction action, const NotifyIcon& icon);
+
+struct MenuItem {
+  unsigned id = 0;
+  std::string text;
+  bool operator==(const MenuItem&) const = default;
+};
+// A popup menu of the items at the pointer, right- and bottom-aligned, owned by the
+// window (made the foreground first); the chosen item reaches the window as
+// WM_COMMAND. The menu is gone when this returns. False when it could not be shown.
+bool show_popup_menu(WindowHandle owner, const std::vector<MenuItem>& items);
+inline constexpr unsigned WM_COMMAND_MESSAGE = 273;
+
 // ---- processes and the system -------------------------------------------------------
 struct ProcessEntry {
   ProcessId pid = 0;

@@ -52,32 +52,11 @@ wait_for "a second session continues the first" 10 query_is 'SELECT continued_fr
 wait_for "the desk was left alone" 5 log_has "$data" "Carried on from the last room; the desk is left as it is."
 check "the question window is hidden again" [ "$(wintool state Hushden)" = hidden ]
 
-# The second session ends through the quick menu, opened with the pointer on the
-# strip's "Menu" chip. The chip follows the countdown, whose width changes with the
-# time left, so the pointer walks along the strip's left zone (nothing else there
-# takes a click) until the menu opens.
-strip=$(wintool wait-window "Hushden strip" 5000) || fail "the strip is shown in the second session"
-read -r _ strip_left strip_top _ strip_bottom <<<"$strip"
-read -r _ screen_height <<<"$(xdotool getdisplaygeometry)"
-y=$(( (strip_top + (strip_bottom < screen_height ? strip_bottom : screen_height)) / 2 ))
-menu=""
-for x in $(seq $((strip_left + 20)) 15 $((strip_left + 320))); do
-  xdotool mousemove "$x" "$y" click 1
-  if menu=$(wintool wait-window "Hushden menu" 1000); then break; fi
-  menu=""
-done
-[ -n "$menu" ] || fail "a click on the strip's menu chip opens the quick menu"
-echo "ok: the quick menu opened with a click at ($x, $y)"
-sleep 0.6  # its slide
+# The second session ends through the quick menu, opened with the pointer.
+open_quick_menu
 import -window root "$SHOTS/quick_menu.png"
-# "End Session" is the first row under the menu's header: the pointer walks down
-# from the top in steps shorter than a row, so the first row it presses is that one.
-read -r _ menu_left menu_top _ menu_bottom <<<"$(wintool wait-window 'Hushden menu' 1000)"
 ended=0
-for y in $(seq $((menu_top + 10)) 10 $((menu_bottom - 10))); do
-  xdotool mousemove $((menu_left + 60)) "$y" click 1
-  for i in $(seq 1 10); do log_has "$data" "Session 2 ended (" && { ended=1; break 2; }; sleep 0.1; done
-done
+end_session_in_quick_menu "$data" 2 && ended=1
 check "the second session ended through the quick menu" [ $ended = 1 ]
 check "and by \"End Session\"" log_has "$data" "Session 2 ended (manual_release)"
 wait_for "the Windows taskbar is back" 5 taskbar_is 1

@@ -24,6 +24,7 @@
 #include "session/screen.h"
 #include "session/state.h"
 #include "toolkit/toolkit.h"
+#include "tray/door.h"
 #include "winlayer/sim/sim.h"
 
 namespace hushden::testing {
@@ -47,6 +48,7 @@ void ProgramTest::SetUp() {
   reset_icon_cache();
   reset_launching();
   reset_app_buttons();
+  reset_tray();
   forget_exit_duties();
   clear_config_steps();
   clear_tick_steps();

@@ -186,6 +186,27 @@ struct World {
   std::map<std::string, IconPixels> file_icons;
   // Store apps the shell opens as "shell:AppsFolder\{identity}"
   std::set<std::string> store_app_ids;
+  // the notification area: the icons it shows by (window, id), and whether it takes
+  // any (the shell may not run yet)
+  struct ShownIcon {
+    IconHandle icon = 0;
+    std::string tip{};
+    std::string info_title{}, info_text{};  // the last balloon
+    unsigned callback_message = 0;
+  };
+  std::map<std::pair<WindowHandle, unsigned>, ShownIcon> notify_icons;
+  bool notify_icons_refused = false;
+  // icon files loaded and not yet destroyed, by handle (loaded only while the real file exists)
+  std::map<IconHandle, std::string> loaded_icons;
+  // named messages, and the program's message windows with what they queue
+  std::map<std::string, unsigned> registered_messages;
+  struct MessageWindow {
+    std::set<unsigned> queued_kinds;
+    std::vector<WindowMessage> queue;
+  };
+  std::map<WindowHandle, MessageWindow> message_windows;
+  // popup menus shown, each as its items
+  std::vector<std::vector<MenuItem>> menus_shown;
   // child processes: the command lines started, and whether starting fails
   bool process_creation_fails = false;
   // what a run of run_hidden_process answers (absent: the program cannot be started);
@@ -278,6 +299,16 @@ struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 255;
 };
 void set_file_icon(const std::string& path, Rgba colour, int size = 32);
+
+// ---- the notification area --------------------------------------------------------------
+// A message reaches a window's procedure (the shell's callback, a menu's WM_COMMAND,
+// another process's post); only the program's message windows take note of it.
+void send_message(WindowHandle window, unsigned message, uintptr_t wparam = 0, intptr_t lparam = 0);
+// The shell restarts: the notification area forgets every icon and "TaskbarCreated"
+// goes to every window that registered it.
+void restart_shell();
+// The one icon shown for (window, id); null when none is.
+const World::ShownIcon* shown_icon(WindowHandle window, unsigned id);
 
 // ---- input and the record ----------------------------------------------------------------
 void set_idle_seconds(double seconds);

@@ -92,3 +92,35 @@ bring_to_front() { # title
   xdotool mousemove $(($2 + 8)) $(($3 + 8)) click 1
   sleep 0.3
 }
+# Opens the strip's quick menu with the pointer: its "Menu" chip follows the
+# countdown, whose width changes with the time left, so the pointer walks along the
+# strip's left zone (nothing else there takes a click) until the menu opens; then
+# waits out its slide.
+open_quick_menu() {
+  local strip strip_left strip_top strip_bottom screen_height x y
+  strip=$(wintool wait-window "Hushden strip" 5000) || fail "the strip is shown"
+  read -r _ strip_left strip_top _ strip_bottom <<<"$strip"
+  read -r _ screen_height <<<"$(xdotool getdisplaygeometry)"
+  y=$(( (strip_top + (strip_bottom < screen_height ? strip_bottom : screen_height)) / 2 ))
+  for x in $(seq $((strip_left + 20)) 15 $((strip_left + 320))); do
+    xdotool mousemove "$x" "$y" click 1
+    if wintool wait-window "Hushden menu" 1000 >/dev/null; then
+      echo "ok: the quick menu opened with a click at ($x, $y)"
+      sleep 0.6
+      return 0
+    fi
+  done
+  fail "a click on the strip's menu chip opens the quick menu"
+}
+# Chooses "End Session", the first row under the quick menu's header: the pointer
+# walks down from the top in steps shorter than a row, so the first row it presses is
+# that one. Answers once the log says the session ended.
+end_session_in_quick_menu() { # data-folder session-id
+  local menu_left menu_top menu_bottom y i
+  read -r _ menu_left menu_top _ menu_bottom <<<"$(wintool wait-window 'Hushden menu' 1000)"
+  for y in $(seq $((menu_top + 10)) 10 $((menu_bottom - 10))); do
+    xdotool mousemove $((menu_left + 60)) "$y" click 1
+    for i in $(seq 1 10); do log_has "$1" "Session $2 ended (" && return 0; sleep 0.1; done
+  done
+  return 1
+}
