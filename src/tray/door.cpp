@@ -1,7 +1,7 @@
 #include "tray/door.h"
 
-#include "app/frame.h"
-#include "app/startup.h"
+#include "base/frame.h"
+#include "settings/working.h"
 #include "base/log.h"
 #include "base/paths.h"
 #include "common/files.h"
