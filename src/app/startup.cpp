@@ -16,6 +16,7 @@
 #include "session/screen.h"
 #include "session/tick.h"
 #include "strip/look.h"
+#include "strip/measure.h"
 #include "strip/appbuttons.h"
 #include "strip/placement.h"
 #include "strip/room.h"
@@ -116,7 +117,7 @@ int start_and_run(const std::vector<std::string>& args) {
   AppState& a = state();
   a.UNINSTALLING = has_arg(args, "--uninstall");
   a.LAUNCHED_AT_LOGIN = has_arg(args, "--login");
-  a.MEASURING = has_arg(args, "--measure");
+  a.MEASURING = has_arg(args, MEASURE_ARGUMENT);
 
   // 1. The program declares no DPI awareness of its own: Windows scales its windows.
   // 2. The data folder and its files.
@@ -177,6 +178,7 @@ int start_and_run(const std::vector<std::string>& args) {
   // comes after the paint), rather than delaying its showing; a session begun even
   // sooner makes them itself.
   tk::after(0, ensure_session_windows);
+  measure_edges_if_asked();
   // 22. The loop runs until the question window is destroyed.
   tk::run_loop(a.question_window);
   return 0;

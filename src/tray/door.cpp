@@ -5,5 +5,6 @@ namespace hushden {
 
 void update_tray_icon_state() {}
 void show_tray_hint_once() {}
+void show_tray_notification(const std::string&, const std::string&) {}
 
 }  // namespace hushden
