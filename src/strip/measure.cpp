@@ -91,13 +91,17 @@ void show_the_measuring_colours() {
 
 std::optional<std::array<int, 3>> colour_of(const std::string& hex) {
   if (hex.size() != 7 || hex[0] != '#') return std::nullopt;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
   std::array<int, 3> out{};
   for (int c = 0; c < 3; ++c) {
-    char* end = nullptr;
-    std::string two = hex.substr(1 + 2 * c, 2);
-    long v = std::strtol(two.c_str(), &end, 16);
-    if (end != two.c_str() + 2) return std::nullopt;
-    out[c] = int(v);
+    int high = digit(hex[1 + 2 * c]), low = digit(hex[2 + 2 * c]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out[c] = high * 16 + low;
   }
   return out;
 }
