@@ -15,7 +15,7 @@ APT_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev googletest libbenchm
   libsqlite3-dev libutf8proc-dev nlohmann-json3-dev libstb-dev libssl-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine wine64 xvfb xdotool imagemagick x11-utils xauth fonts-wine fonts-liberation
-  dpkg-dev tcl xz-utils sqlite3 ccache)
+  dpkg-dev tcl xz-utils sqlite3 ccache python3 openssl)
 
 ensure_packages() {
   local missing=()

@@ -18,6 +18,7 @@
 #include "session/screen.h"
 #include "session/tick.h"
 #include "controls/look.h"
+#include "strip/measure.h"
 #include "strip/appbuttons.h"
 #include "strip/placement.h"
 #include "strip/room.h"
@@ -88,7 +89,7 @@ int start_and_run(const std::vector<std::string>& args) {
   AppState& a = state();
   a.UNINSTALLING = has_arg(args, "--uninstall");
   a.LAUNCHED_AT_LOGIN = has_arg(args, "--login");
-  a.MEASURING = has_arg(args, "--measure");
+  a.MEASURING = has_arg(args, MEASURE_ARGUMENT);
 
   // 1. The program declares no DPI awareness of its own: Windows scales its windows.
   // 2. The data folder and its files.
@@ -165,6 +166,8 @@ int start_and_run(const std::vector<std::string>& args) {
       update_tray_icon_state();
     });
   });
+  // A measuring run starts once the tray icon exists.
+  measure_edges_if_asked();
   // 22. The loop runs until the question window is destroyed.
   tk::run_loop(a.question_window);
   return 0;

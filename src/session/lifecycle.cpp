@@ -30,6 +30,7 @@
 #include "strip/status.h"
 #include "toolkit/native.h"
 #include "tray/door.h"
+#include "tray/update.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {
@@ -342,9 +343,9 @@ void install_monitor_tick_steps() {
   });
   add_tick_step("The itinerary check", nullptr);
   add_tick_step("The itinerary briefing", nullptr);
-  add_tick_step("The update check", nullptr);
+  add_tick_step("The update check", [] { maybe_check_for_update(local_now_us()); });
   add_tick_step("Refreshing the installed apps", keep_installed_apps_fresh);
-  add_tick_step("Mentioning a newer Hushden", nullptr);
+  add_tick_step("Mentioning a newer Hushden", mention_a_newer_hushden);
 }
 
 }  // namespace hushden

@@ -177,6 +177,7 @@ Json make_default_config() {
   c["check_for_updates"] = true;
   c["update_checked_on"] = nullptr;
   c["update_told_about"] = nullptr;
+  c["update_host"] = "hushden.app";
   c["fold_webpages"] = false;
   c["rooms"] = DEFAULT_ROOMS();
   c["quick_menu_essentials"] = Json::array({"microsoft.notes.exe", "windowsterminal.exe", "notepad.exe"});

@@ -208,6 +208,26 @@ std::optional<std::string> run_hidden_process(const std::string& program, const 
                                               const std::vector<std::pair<std::string, std::string>>& extra,
                                               int timeout_ms, std::string* error = nullptr);
 
+// ---- photographs of the screen ------------------------------------------------------
+struct ScreenPicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;  // rows top to bottom, opaque
+};
+// What the screens show now: the main screen, or all screens at once (the virtual
+// screen). Nothing, with the reason in error, when it cannot be read.
+std::optional<ScreenPicture> photograph_screens(bool all_screens, std::string* error = nullptr);
+
+// ---- HTTPS ---------------------------------------------------------------------------
+struct HttpsAnswer {
+  int status = 0;
+  std::string body;  // at most the bytes asked for
+};
+// One GET of an https address with certificates checked, giving up after timeout_ms;
+// a redirect is followed only to another https address. Reads at most max_bytes of the
+// body. Nothing, with the reason in error, when the server could not be reached or read.
+std::optional<HttpsAnswer> https_get(const std::string& url, int timeout_ms, size_t max_bytes,
+                                     std::string* error = nullptr);
+
 // ---- input, focus, the tray, the single instance ---------------------------------------
 double seconds_since_input();
 bool foreground_belongs_to_us();

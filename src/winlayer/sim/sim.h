@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -214,7 +215,17 @@ struct World {
   std::function<std::optional<std::string>(const ChildRun&)> child_answer;
   int child_run_ms = 0;
   std::vector<ChildRun> child_runs;
+  // what https_get answers for an address (absent: the server could not be reached,
+  // its reason in error); the addresses asked, in order. Both are read and written
+  // under https_lock(), since workers ask.
+  std::function<std::optional<HttpsAnswer>(const std::string& url, std::string* error)> https_answer;
+  std::vector<std::string> https_requests;
+  // what photograph_screens answers (absent: the screens cannot be read)
+  std::function<std::optional<ScreenPicture>(bool all_screens)> screen_picture;
 };
+
+// Guards World::https_answer and World::https_requests.
+std::mutex& https_lock();
 
 // The one simulated Windows of the process.
 World& world();
