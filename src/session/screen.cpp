@@ -9,6 +9,8 @@
 #include "app/startup.h"
 #include "common/utf8.h"
 #include "history/history.h"
+#include "itinerary/summary.h"
+#include "itinerary/today.h"
 #include "session/autocomplete.h"
 #include "session/lifecycle.h"
 #include "session/parsing.h"
@@ -21,6 +23,7 @@
 #include "strip/look.h"
 #include "strip/room.h"
 #include "tray/door.h"
+#include "winlayer/winlayer.h"
 
 namespace hushden {
 
@@ -385,6 +388,7 @@ void show_text_mode() {
   if (!e.window) return;
   tk::set_visible(e.button_row, false);
   hide_tailored_panel();
+  hide_itinerary_panel();
   tk::set_visible(e.entry_area, true);
   update_arrow();
   tk::focus_element(e.entry);
@@ -396,6 +400,7 @@ void show_choice_mode(const std::string& yes_text, const std::string& no_text, c
   if (!e.window) return;
   tk::set_visible(e.entry_area, false);
   hide_tailored_panel();
+  hide_itinerary_panel();
   update_entry_hint_visibility();
   hide_list();
   // A longer answer ("Something new", "Just the essentials") widens its button rather
@@ -411,6 +416,13 @@ void show_choice_mode(const std::string& yes_text, const std::string& no_text, c
   else
     screen().choice.select_left();
   tk::set_visible(e.button_row, true);
+}
+
+void show_single_choice(const std::string& text) {
+  const QuestionScreen& e = screen().elements;
+  if (!e.window) return;
+  show_choice_mode(text, "", "yes");
+  tk::set_visible(e.no, false);
 }
 
 void reset_entry_screen(const std::string& question) {
@@ -468,6 +480,8 @@ void on_yes() {
   if (stage == "confirm") handle_confirm_answer(true);
   else if (stage == "tailored") handle_tailored_choice(true);
   else if (stage == "session_end_choice") handle_session_end_choice(true);
+  else if (stage == "itinerary_brief") handle_itinerary_summary(true, local_now_us());
+  else if (stage == "itinerary_announce") open_announced_block();
 }
 
 void on_no() {
@@ -475,6 +489,7 @@ void on_no() {
   if (stage == "confirm") handle_confirm_answer(false);
   else if (stage == "tailored") handle_tailored_choice(false);
   else if (stage == "session_end_choice") handle_session_end_choice(false);
+  else if (stage == "itinerary_brief") handle_itinerary_summary(false, local_now_us());
 }
 
 void hide_idle_screen() {
