@@ -183,7 +183,7 @@ TEST(ItineraryModel, StatesAndTimeLeftOnTheMomentsOwnDate) {
   EXPECT_EQ(state_of(late, at(21, 59, 59)), "ahead");
   EXPECT_EQ(state_of(late, at(22, 0)), "running");
   EXPECT_EQ(state_of(late, at(23, 59)), "running");
-  EXPECT_EQ(minutes_left(late, at(23, 59, 30)), 120);
+  EXPECT_EQ(minutes_left(late, at(23, 59, 30)), 60);  // it ends at 01:00
   Block morning = block("09:00", 60);
   EXPECT_EQ(state_of(morning, at(10, 0)), "past");
   EXPECT_EQ(minutes_left(morning, at(9, 20, 30)), 39);

@@ -245,6 +245,7 @@ TEST_F(Itinerary, TheSummaryShowsByItselfOnceADayWhenThePersonIsThere) {
   sim::set_idle_seconds(0);
   EXPECT_FALSE(maybe_brief_itinerary(at(15, 0, 1)));
   reset_entry_screen();
+  raise_question_window();
   hl::type_text(app().question_window, "read");
   EXPECT_FALSE(maybe_brief_itinerary(at(9, 0)));
   reset_entry_screen();
@@ -276,6 +277,7 @@ TEST_F(Itinerary, DamagedStoredValuesNeverStopTheTick) {
   const std::pair<std::string, bool> plans[] = {
       {"[]", false}, {"\"x\"", false}, {"null", false}, {R"({"mon":)" + fine + "}", false},
       {R"({"mon":[)" + fine + R"(,7,null,[],{"start":"25:99","minutes":30,"intention":"x"}],"someday":[]})", true}};
+  install_monitor_tick_steps();
   const std::string days[] = {"[]", "null", R"({"date":"2026-13-45"})", R"({"date":"2026-3-2","answered":true})",
                               R"({"date":"2099-01-01","answered":true,"plan":[]})",
                               R"({"date":"2026-03-02","skipped":7,"extra":"x","plan":{}})"};

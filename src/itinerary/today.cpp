@@ -266,10 +266,14 @@ void handle_itinerary_summary(bool, int64_t now) {
   ItineraryState& it = itinerary();
   Json state = itinerary_day_state(now);
   const std::set<FireKey> shown = shown_itinerary_keys(now);
+  // The switched-off set was filled from the stored keys when the summary opened, so
+  // a stored key of a block no longer shown is in both: it is written once.
   Json skipped = Json::array();
+  std::set<FireKey> written;
   for (const FireKey& k : skipped_keys(state))
-    if (!shown.count(k)) skipped.push_back(fire_key_json(k));
-  for (const FireKey& k : it.itinerary_summary_pending_off) skipped.push_back(fire_key_json(k));
+    if (!shown.count(k) && written.insert(k).second) skipped.push_back(fire_key_json(k));
+  for (const FireKey& k : it.itinerary_summary_pending_off)
+    if (written.insert(k).second) skipped.push_back(fire_key_json(k));
   state["skipped"] = std::move(skipped);
   state["answered"] = true;
   state["agreed"] = true;

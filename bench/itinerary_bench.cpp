@@ -1,0 +1,48 @@
+// The tick's two itinerary steps with a full week: 7 days of 48 half-hour blocks in
+// config.json and 50 blocks added for today, read and checked once a second.
+//
+//   itinerary_tick   check_itinerary + maybe_brief_itinerary, nothing due   (target median < 0.1 ms)
+#include <benchmark/benchmark.h>
+
+#include "common/localtime.h"
+#include "itinerary/itinerary.h"
+#include "itinerary/today.h"
+#include "settings/appconfig.h"
+#include "winlayer/sim/sim.h"
+
+namespace hushden {
+namespace {
+
+void prepare_week() {
+  sim::reset();
+  Json plan = Json::object();
+  for (const std::string& day : DAYS) {
+    Json blocks = Json::array();
+    for (int i = 0; i < 48; ++i)
+      blocks.push_back(block_json(make_block("planned block " + std::to_string(i), i * 30, 30)));
+    plan[day] = std::move(blocks);
+  }
+  Json extras = Json::array();
+  for (int i = 0; i < 50; ++i) extras.push_back(block_json(make_block("extra " + std::to_string(i), i * 25 + 7, 20, false)));
+  config() = DEFAULT_CONFIG();
+  config()["itinerary"] = std::move(plan);
+  config()["itinerary_today"] = {{"date", "2026-03-02"}, {"answered", false},      {"agreed", false},
+                                 {"skipped", Json::array()}, {"extra", std::move(extras)}};
+  reset_itinerary_state();
+}
+
+void BM_ItineraryTick(benchmark::State& state) {
+  prepare_week();
+  // Between two minutes: every block is read and compared, none is due; the summary
+  // is not answered yet, so the briefing reads the blocks ahead as well.
+  const int64_t now = local_us_from(2026, 3, 2, 10, 0, 30);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(check_itinerary(now));
+    benchmark::DoNotOptimize(maybe_brief_itinerary(now));
+  }
+}
+BENCHMARK(BM_ItineraryTick)->Name("itinerary_tick")->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+}  // namespace hushden
