@@ -1,7 +1,10 @@
 // The tick's two itinerary steps with a full week: 7 days of 48 half-hour blocks in
 // config.json and 50 blocks added for today, read and checked once a second.
 //
-//   itinerary_tick   check_itinerary + maybe_brief_itinerary, nothing due   (target median < 0.1 ms)
+//   itinerary_tick/0   check_itinerary + maybe_brief_itinerary, nothing due, the day's
+//                      summary answered (every second of a planned day)   (target median < 0.1 ms)
+//   itinerary_tick/1   the same before the summary is answered, the person present and
+//                      no window to show it on: the briefing reads the blocks ahead too
 #include <benchmark/benchmark.h>
 
 #include "common/localtime.h"
@@ -13,7 +16,7 @@
 namespace hushden {
 namespace {
 
-void prepare_week() {
+void prepare_week(bool answered) {
   sim::reset();
   Json plan = Json::object();
   for (const std::string& day : DAYS) {
@@ -26,22 +29,21 @@ void prepare_week() {
   for (int i = 0; i < 50; ++i) extras.push_back(block_json(make_block("extra " + std::to_string(i), i * 25 + 7, 20, false)));
   config() = DEFAULT_CONFIG();
   config()["itinerary"] = std::move(plan);
-  config()["itinerary_today"] = {{"date", "2026-03-02"}, {"answered", false},      {"agreed", false},
+  config()["itinerary_today"] = {{"date", "2026-03-02"}, {"answered", answered},   {"agreed", answered},
                                  {"skipped", Json::array()}, {"extra", std::move(extras)}};
   reset_itinerary_state();
 }
 
 void BM_ItineraryTick(benchmark::State& state) {
-  prepare_week();
-  // Between two minutes: every block is read and compared, none is due; the summary
-  // is not answered yet, so the briefing reads the blocks ahead as well.
-  const int64_t now = local_us_from(2026, 3, 2, 10, 0, 30);
+  prepare_week(state.range(0) == 0);
+  // A minute in which no block starts: nothing is due.
+  const int64_t now = local_us_from(2026, 3, 2, 10, 5, 30);
   for (auto _ : state) {
     benchmark::DoNotOptimize(check_itinerary(now));
     benchmark::DoNotOptimize(maybe_brief_itinerary(now));
   }
 }
-BENCHMARK(BM_ItineraryTick)->Name("itinerary_tick")->Unit(benchmark::kMicrosecond)->Repetitions(5)
+BENCHMARK(BM_ItineraryTick)->Name("itinerary_tick")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

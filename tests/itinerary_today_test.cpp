@@ -71,6 +71,10 @@ TEST_F(Itinerary, ABlockThatDoesNotAskStartsItsSessionInItsFirstMinute) {
   end_session("manual_release");
   EXPECT_FALSE(check_itinerary(at(9, 0, 59)));  // fired once in this run
   EXPECT_FALSE(session().active());
+  // A start stored as 23:45 reads back as 23:30, and comes due then.
+  plan({block("23:45", 20, "read", false)});
+  EXPECT_FALSE(check_itinerary(at(23, 45)));
+  EXPECT_EQ(check_itinerary(at(23, 30))->intention, "read");
 }
 
 TEST_F(Itinerary, OfBlocksDueTogetherOnlyTheLeastInvasiveRunsAndTheOthersAreLetGo) {

@@ -53,6 +53,46 @@ std::vector<Block> blocks_of(const Json& state, int64_t now) {
   return today(weekly, extra != state.end() ? *extra : Json(), now);
 }
 
+// The stored state of the moment's date, read in place; null when there is none.
+const Json* stored_day_state(int64_t now) {
+  auto it = config().find("itinerary_today");
+  if (it == config().end() || !it->is_object()) return nullptr;
+  auto d = it->find("date");
+  if (d == it->end() || !d->is_string() || d->get_ref<const std::string&>() != iso_date(now)) return nullptr;
+  return &*it;
+}
+
+// Whether a stored list holds a block starting in this minute of the day (as its
+// start reads back, so 23:45 counts at 23:30).
+bool starts_in(const Json* list, long long minute) {
+  if (!list || !list->is_array()) return false;
+  for (const Json& e : *list) {
+    if (!e.is_object()) continue;
+    auto s = e.find("start");
+    if (s == e.end() || !s->is_string()) continue;
+    std::optional<long long> m = minutes_of(s->get_ref<const std::string&>());
+    if (m && *m >= 0 && *m < DAY_MINUTES && std::min<long long>(*m, DAY_MINUTES - SLOT_MINUTES) == minute) return true;
+  }
+  return false;
+}
+
+const Json* member(const Json* object, const char* key) {
+  if (!object || !object->is_object()) return nullptr;
+  auto it = object->find(key);
+  return it == object->end() ? nullptr : &*it;
+}
+
+// The once-a-second check reads and validates the whole day only when some stored
+// block of today starts in this minute.
+bool something_starts_now(int64_t now) {
+  LocalTime t = local_fields(now);
+  const long long minute = t.hour * 60 + t.minute;
+  const Json* state = stored_day_state(now);
+  if (state && has_plan(*state)) return starts_in(member(state, "plan"), minute);
+  return starts_in(member(member(&config(), "itinerary"), DAYS[t.weekday].c_str()), minute) ||
+         starts_in(member(state, "extra"), minute);
+}
+
 Json blocks_json(const std::vector<Block>& blocks) {
   Json list = Json::array();
   for (const Block& b : blocks) list.push_back(block_json(b));
@@ -76,13 +116,8 @@ ItineraryState& itinerary() {
 void reset_itinerary_state() { itinerary() = ItineraryState{}; }
 
 Json itinerary_day_state(int64_t now) {
-  const std::string date = iso_date(now);
-  auto it = config().find("itinerary_today");
-  if (it != config().end() && it->is_object()) {
-    auto d = it->find("date");
-    if (d != it->end() && d->is_string() && d->get<std::string>() == date) return *it;
-  }
-  return fresh_day_state(date);
+  const Json* stored = stored_day_state(now);
+  return stored ? *stored : fresh_day_state(iso_date(now));
 }
 
 void save_itinerary_day_state(const Json& state) {
@@ -167,6 +202,7 @@ long long room_for_block(const Block& block, int64_t now) {
 }
 
 std::optional<Block> check_itinerary(int64_t now) {
+  if (!something_starts_now(now)) return std::nullopt;
   Json state = itinerary_day_state(now);
   Plan plan;
   plan.days[day_index(now)] = blocks_of(state, now);
@@ -296,7 +332,7 @@ bool maybe_brief_itinerary(int64_t now) {
   const ItineraryState& it = itinerary();
   const std::string date = iso_date(now);
   if (it.itinerary_briefing_shown_on == date) return false;
-  if (flag(itinerary_day_state(now), "answered")) return false;
+  if (const Json* state = stored_day_state(now); state && flag(*state, "answered")) return false;
   if (session().active()) return false;
   if (dialogue().entry_stage != "intention") return false;
   if (question_window_showing() && something_typed()) return false;

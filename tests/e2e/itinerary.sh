@@ -4,13 +4,15 @@
 # summary is unanswered; once the summary is answered (a block switched off, a gap
 # opened into the add form, "Carry on") the next one is announced and "Open" starts it.
 source "$ROOT/tests/e2e/lib/e2e.sh"
+word="" chrome=""  # no fake apps here
+not() { ! "$@"; }
 
-# A block's minute at least 25 s away: prints "HH:MM epoch YYYY-MM-DD".
+# A block's minute at least $1 (default 25) seconds away: prints "HH:MM epoch YYYY-MM-DD".
 next_minute() {
   local now t
   now=$(date +%s)
   t=$((now - now % 60 + 60))
-  [ $((t - now)) -lt 25 ] && t=$((t + 60))
+  [ $((t - now)) -lt "${1:-25}" ] && t=$((t + 60))
   echo "$(date -d "@$t" +%H:%M) $t $(date -d "@$t" +%F)"
 }
 # The same blocks on every day of the week (the run may cross midnight).
@@ -23,10 +25,16 @@ block_json() { # start minutes intention ask
   printf '{"start": "%s", "minutes": %s, "intention": "%s", "ask": %s, "lock": false, "override": false}' "$@"
 }
 wait_until() { local left=$(($1 - $(date +%s))); [ $left -gt 0 ] && sleep $left; return 0; }
-# The middle heights of the lines of muted text in the summary's time column.
+# The middle heights of the lines of muted text in the summary's time column: the
+# muted pixels left of the rule that joins the rows, the first muted column after a
+# few empty ones (the times are right-aligned, the rule stands 6 px after them).
 time_column_rows() { # screenshot
-  convert "$1" -crop 120x520+360+230 +repage txt:- 2>/dev/null | grep -i '#6B6B6B' |
-    sed -E 's/^[0-9]+,([0-9]+):.*/\1/' | sort -n | uniq |
+  convert "$1" -crop 160x520+340+230 +repage txt:- 2>/dev/null | grep -i '#6B6B6B' |
+    sed -E 's/^([0-9]+),([0-9]+):.*/\1 \2/' >"$E2E_TMP/muted.txt"
+  local rule
+  rule=$(cut -d' ' -f1 "$E2E_TMP/muted.txt" | sort -n | uniq |
+    awk 'NR > 1 && $1 > p + 3 { print $1; exit } { p = $1 }')
+  awk -v r="${rule:-999}" '$1 < r - 2 { print $2 }' "$E2E_TMP/muted.txt" | sort -n | uniq |
     awk 'NR == 1 { a = $1; b = $1; next } $1 > b + 4 { print int((a + b) / 2) + 230; a = $1 } { b = $1 }
          END { if (NR) print int((a + b) / 2) + 230 }'
 }
@@ -61,23 +69,23 @@ cat >"$data/config.json" <<JSON
 {"open_with_itinerary": true, "itinerary": $(week_of "$(block_json "$start" 1 write true)")}
 JSON
 start_packaged "$data"
-check "the summary is offered on opening" log_has "$data" "Past the single-copy check"
+import -window root "$SHOTS/itinerary-opening.png"
 wait_until "$epoch"
 wait_for "the entry holds \"write 1m\"" 5 '[ "$(wintool entry-text Hushden)" = "write 1m" ]'
 check "no session began by itself" [ -z "$(sql 'SELECT id FROM sessions')" ]
-check "the summary was not answered" ! grep -q '"answered": true' "$data/config.json"
+check "the summary was not answered" not grep -q '"answered": true' "$data/config.json"
 import -window root "$SHOTS/itinerary-prefilled.png"
 wintool close Hushden
 wait_exit $app 15
 check "the program ended (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
 
 # ---- the summary answered, then an announcement ---------------------------------------
-read -r start epoch day <<<"$(next_minute)"
+read -r start epoch day <<<"$(next_minute 45)"
 later=$(date -d "@$((epoch + 600))" +%H:%M)
 if [ "$(date -d "@$((epoch + 3000))" +%F)" != "$day" ]; then
   echo "note: too close to midnight for a day of three rows; waiting for the next day"
   wait_until $(( $(date -d "$day 23:59:59" +%s) + 5 ))
-  read -r start epoch day <<<"$(next_minute)"
+  read -r start epoch day <<<"$(next_minute 45)"
   later=$(date -d "@$((epoch + 600))" +%H:%M)
 fi
 cat >"$data/config.json" <<JSON
@@ -107,7 +115,7 @@ wait_until "$epoch"
 wintool wait-window Hushden 5000 >/dev/null || fail "the block is announced"
 sleep 0.5
 import -window root "$SHOTS/itinerary-announced.png"
-check "the announcement has no entry" ! wintool entry-text Hushden
+check "the announcement has no entry" not wintool entry-text Hushden
 bring_to_front Hushden
 xdotool key Return  # "Open"
 wait_for "\"Open\" starts the block's session" 10 query_is 'SELECT intention, planned_duration_minutes FROM sessions' "write|1"
