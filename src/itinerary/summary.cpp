@@ -135,12 +135,13 @@ void itinerary_block_row(tk::ElementId box, const Block& block, int64_t now) {
   itinerary_edit_control(row, block, now);
 }
 
-tk::ElementId form_entry(tk::ElementId parent, const std::string& text, const std::string& fill) {
+// The text is put in once the field has its size (a native field given its text
+// while still narrow keeps it scrolled to the end).
+tk::ElementId form_entry(tk::ElementId parent, const std::string& fill) {
   tk::ElementId e = tk::add_entry(parent);
   tk::set_font(e, ITINERARY_BRIEF_FONT);
   tk::set_fill(e, fill);
   tk::set_text_colour(e, TEXT_COLOR);
-  tk::set_text(e, text);
   return e;
 }
 
@@ -172,7 +173,7 @@ void itinerary_form_fields(tk::ElementId box, const std::string& time_text, cons
   ItineraryPanel& p = summary().p;
   tk::ElementId row = add_row(box);
   p.form_row = row;
-  p.time_field = form_entry(row, time_text, BG_COLOR);
+  p.time_field = form_entry(row, BG_COLOR);
   tk::set_justify(p.time_field, tk::Justify::Centre);
   tk::set_size(p.time_field, ITINERARY_FORM_TIME_WIDTH, ENTRY_HEIGHT);
   tk::pack(p.time_field, {.side = tk::Side::Left});
@@ -189,7 +190,7 @@ void itinerary_form_fields(tk::ElementId box, const std::string& time_text, cons
   tk::place(p.submit, {.x = -ARROW_BUTTON_MARGIN, .relx = 1, .rely = 0.5, .anchor = tk::Anchor::E});
 
   tk::ElementId for_word = muted_word(pill, "for");
-  p.length_field = form_entry(pill, std::to_string(minutes), ENTRY_BG);
+  p.length_field = form_entry(pill, ENTRY_BG);
   tk::set_justify(p.length_field, tk::Justify::Centre);
   tk::ElementId min_word = muted_word(pill, "min");
   const int for_width = tk::requested_size(for_word).first, min_width = tk::requested_size(min_word).first;
@@ -205,9 +206,13 @@ void itinerary_form_fields(tk::ElementId box, const std::string& time_text, cons
   const int intention_width =
       std::max(60, ITINERARY_FORM_WIDTH - FIELD_INSET -
                        (ARROW_BUTTON_MARGIN + ARROW_BUTTON_WIDTH + ITINERARY_FORM_GAP + tail + ITINERARY_FORM_GAP));
-  p.intention_field = form_entry(pill, intention_text, ENTRY_BG);
+  p.intention_field = form_entry(pill, ENTRY_BG);
   tk::set_placeholder(p.intention_field, "what will you do?");
   tk::place(p.intention_field, {.x = FIELD_INSET, .width = intention_width, .height = ENTRY_HEIGHT});
+  tk::update_layout(tk::window_of(row));
+  tk::set_text(p.time_field, time_text);
+  tk::set_text(p.intention_field, intention_text);
+  tk::set_text(p.length_field, std::to_string(minutes));
 
   for (tk::ElementId field : {p.time_field, p.intention_field, p.length_field})
     tk::on_element_key(field, [on_submit](const tk::KeyEvent& k) {

@@ -99,13 +99,15 @@ import -window root "$SHOTS/itinerary-summary.png"
 mapfile -t rows < <(time_column_rows "$SHOTS/itinerary-summary.png")
 echo "note: rows of the summary at heights ${rows[*]}"
 check "the summary shows five rows: a gap, a block, a gap, a block, the rest of the day" [ ${#rows[@]} = 5 ]
-click_at 540 "${rows[3]}"  # "read": switched off
-xdotool mousemove 1200 760; sleep 0.4
+# Clicks on the time column: the row takes them (its edit mark lies after the name).
+click_at 420 "${rows[3]}"  # "read": switched off
+xdotool mousemove 1200 760; sleep 1
 import -window root "$SHOTS/itinerary-switched-off.png"
-click_at 540 "${rows[2]}"  # the gap between the blocks: the add form
-xdotool mousemove 1200 760; sleep 0.4
+click_at 420 "${rows[2]}"  # the gap between the blocks: the add form
+xdotool mousemove 1200 760; sleep 1
 import -window root "$SHOTS/itinerary-add-form.png"
 click_at 640 120  # outside the form: it closes unsaved
+sleep 0.5
 bring_to_front Hushden
 xdotool key Return  # "Carry on"
 wait_for "the summary is answered and saved" 5 'grep -q "\"answered\": true" "$data/config.json"'
