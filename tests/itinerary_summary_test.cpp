@@ -2,13 +2,13 @@
 // through the element tree at given moments.
 #include <gtest/gtest.h>
 
-#include "app/startup.h"
+#include "settings/working.h"
 #include "common/localtime.h"
 #include "itinerary/summary.h"
 #include "itinerary/today.h"
 #include "session/screen.h"
 #include "session/state.h"
-#include "strip/look.h"
+#include "controls/look.h"
 #include "strip/quickmenu.h"
 #include "support/fixture.h"
 #include "toolkit/headless/headless.h"

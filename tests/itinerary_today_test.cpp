@@ -3,7 +3,7 @@
 // the day's summary answered.
 #include <gtest/gtest.h>
 
-#include "app/startup.h"
+#include "settings/working.h"
 #include "base/paths.h"
 #include "common/localtime.h"
 #include "history/database.h"

@@ -12,6 +12,7 @@
 #include "itinerary/itinerary.h"
 #include "itinerary/summary.h"
 #include "settings/appconfig.h"
+#include "settings/working.h"
 #include "timing.h"
 #include "toolkit/win32/render.h"
 

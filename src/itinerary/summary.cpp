@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "common/localtime.h"
+#include "common/text.h"
 #include "common/utf8.h"
 #include "controls/lists.h"
 #include "itinerary/today.h"
@@ -13,7 +14,7 @@
 #include "session/screen.h"
 #include "session/state.h"
 #include "settings/wording.h"
-#include "strip/look.h"
+#include "controls/look.h"
 
 namespace hushden {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/startup.h"
+#include "settings/working.h"
 #include "base/log.h"
 #include "common/localtime.h"
 #include "common/utf8.h"
