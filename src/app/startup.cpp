@@ -13,6 +13,7 @@
 #include "catalogue/choosable.h"
 #include "history/history.h"
 #include "icons/icons.h"
+#include "itinerary/today.h"
 #include "session/changes.h"
 #include "session/lifecycle.h"
 #include "session/screen.h"
@@ -135,6 +136,7 @@ int start_and_run(const std::vector<std::string>& args) {
   // 15. The question window; the strip and the backdrop (16., 17.) once it shows.
   build_question_window();
   link_room_changes_to_quick_menu();
+  link_itinerary_to_quick_menu();
   connect_icons_and_launching();
   // 18. The history database once the loop runs, then the heartbeat.
   tk::after(1, [] { attempt("Preparing the history database", init_db); });
@@ -168,6 +170,9 @@ int start_and_run(const std::vector<std::string>& args) {
   });
   // A measuring run starts once the tray icon exists.
   measure_edges_if_asked();
+  // The opening's last step: today's itinerary, when the person asked for it there.
+  if (!a.UNINSTALLING && !a.MEASURING && tk::is_shown(a.question_window))
+    attempt("Offering today's itinerary", [] { offer_itinerary_on_opening(local_now_us()); });
   // 22. The loop runs until the question window is destroyed.
   tk::run_loop(a.question_window);
   return 0;

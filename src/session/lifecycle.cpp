@@ -12,6 +12,7 @@
 #include "collection/titles.h"
 #include "common/text.h"
 #include "history/history.h"
+#include "itinerary/today.h"
 #include "session/enforcement.h"
 #include "session/focus.h"
 #include "session/parsing.h"
@@ -341,8 +342,8 @@ void install_monitor_tick_steps() {
   add_tick_step("The session's tick", [] {
     if (session().active()) session_tick();
   });
-  add_tick_step("The itinerary check", nullptr);
-  add_tick_step("The itinerary briefing", nullptr);
+  add_tick_step("The itinerary check", [] { check_itinerary(local_now_us()); });
+  add_tick_step("The itinerary briefing", [] { maybe_brief_itinerary(local_now_us()); });
   add_tick_step("The update check", [] { maybe_check_for_update(local_now_us()); });
   add_tick_step("Refreshing the installed apps", keep_installed_apps_fresh);
   add_tick_step("Mentioning a newer Hushden", mention_a_newer_hushden);

@@ -10,6 +10,8 @@
 #include "settings/working.h"
 #include "common/utf8.h"
 #include "history/history.h"
+#include "itinerary/summary.h"
+#include "itinerary/today.h"
 #include "session/autocomplete.h"
 #include "session/lifecycle.h"
 #include "session/parsing.h"
@@ -22,6 +24,7 @@
 #include "controls/look.h"
 #include "strip/room.h"
 #include "tray/door.h"
+#include "winlayer/winlayer.h"
 
 namespace hushden {
 
@@ -386,6 +389,7 @@ void show_text_mode() {
   if (!e.window) return;
   tk::set_visible(e.button_row, false);
   hide_tailored_panel();
+  hide_itinerary_panel();
   tk::set_visible(e.entry_area, true);
   update_arrow();
   tk::focus_element(e.entry);
@@ -397,6 +401,7 @@ void show_choice_mode(const std::string& yes_text, const std::string& no_text, c
   if (!e.window) return;
   tk::set_visible(e.entry_area, false);
   hide_tailored_panel();
+  hide_itinerary_panel();
   update_entry_hint_visibility();
   hide_list();
   // A longer answer ("Something new", "Just the essentials") widens its button rather
@@ -412,6 +417,13 @@ void show_choice_mode(const std::string& yes_text, const std::string& no_text, c
   else
     screen().choice.select_left();
   tk::set_visible(e.button_row, true);
+}
+
+void show_single_choice(const std::string& text) {
+  const QuestionScreen& e = screen().elements;
+  if (!e.window) return;
+  show_choice_mode(text, "", "yes");
+  tk::set_visible(e.no, false);
 }
 
 void reset_entry_screen(const std::string& question) {
@@ -469,6 +481,8 @@ void on_yes() {
   if (stage == "confirm") handle_confirm_answer(true);
   else if (stage == "tailored") handle_tailored_choice(true);
   else if (stage == "session_end_choice") handle_session_end_choice(true);
+  else if (stage == "itinerary_brief") handle_itinerary_summary(true, local_now_us());
+  else if (stage == "itinerary_announce") open_announced_block();
 }
 
 void on_no() {
@@ -476,6 +490,7 @@ void on_no() {
   if (stage == "confirm") handle_confirm_answer(false);
   else if (stage == "tailored") handle_tailored_choice(false);
   else if (stage == "session_end_choice") handle_session_end_choice(false);
+  else if (stage == "itinerary_brief") handle_itinerary_summary(false, local_now_us());
 }
 
 void hide_idle_screen() {

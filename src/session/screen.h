@@ -23,6 +23,8 @@ void show_text_mode();
 // default selected.
 void show_choice_mode(const std::string& yes_text = "Yes", const std::string& no_text = "No",
                       const std::string& default_answer = "yes");
+// Choice mode with one button (the no button hidden).
+void show_single_choice(const std::string& text);
 // Stage "intention" with nothing pending, the question shown, the field empty.
 void reset_entry_screen(const std::string& question = DEFAULT_QUESTION);
 

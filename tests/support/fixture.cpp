@@ -18,6 +18,8 @@
 #include "toolkit/headless/headless.h"
 #include "history/history.h"
 #include "icons/icons.h"
+#include "itinerary/summary.h"
+#include "itinerary/today.h"
 #include "strip/appbuttons.h"
 #include "session/enforcement.h"
 #include "session/focus.h"
@@ -115,6 +117,8 @@ void RoomTest::SetUp() {
   ProgramTest::SetUp();
   reset_session_state();
   reset_question_screen();
+  reset_itinerary_state();
+  reset_itinerary_panel();
   reset_rooms_state();
   reset_focus_state();
   reset_enforcement_state();

@@ -1,0 +1,222 @@
+// "Here's your day:" on the opening screen: its rows, switches and forms, driven
+// through the element tree at given moments.
+#include <gtest/gtest.h>
+
+#include "settings/working.h"
+#include "common/localtime.h"
+#include "itinerary/summary.h"
+#include "itinerary/today.h"
+#include "session/screen.h"
+#include "session/state.h"
+#include "controls/look.h"
+#include "strip/quickmenu.h"
+#include "support/fixture.h"
+#include "toolkit/headless/headless.h"
+#include "winlayer/sim/sim.h"
+
+namespace hushden {
+namespace {
+
+namespace hl = tk::headless;
+
+int64_t at(int hour, int minute, int second = 0) { return local_us_from(2026, 3, 2, hour, minute, second); }
+
+class Summary : public testing::RoomTest {
+ protected:
+  void plan(Json monday) { config()["itinerary"] = {{"mon", std::move(monday)}}; }
+  static Json block(const std::string& start, int minutes, const std::string& intention, bool lock = false) {
+    return {{"start", start}, {"minutes", minutes}, {"intention", intention}, {"lock", lock}};
+  }
+  std::vector<tk::ElementId> row_elements() { return tk::children(itinerary_panel().box); }
+  // Each row as its time and name ("|" for a rule, "form" for an open form).
+  std::vector<std::string> rows() {
+    std::vector<std::string> out;
+    for (tk::ElementId r : row_elements()) {
+      if (tk::role(r) == tk::Role::Canvas) {
+        out.push_back("|");
+      } else if (r == itinerary_panel().form_row) {
+        out.push_back("form");
+      } else {
+        auto parts = tk::children(r);
+        out.push_back(tk::text(parts.at(0)) + " " + tk::text(parts.at(1)));
+      }
+    }
+    return out;
+  }
+  tk::ElementId row(size_t i) { return row_elements().at(i); }
+  bool has_edit_mark(size_t i) { return tk::children(row(i)).size() == 3; }
+  void submit(const std::string& time, const std::string& intention, const std::string& length) {
+    const ItineraryPanel& p = itinerary_panel();
+    tk::set_text(p.time_field, time);
+    tk::set_text(p.intention_field, intention);
+    tk::set_text(p.length_field, length);
+    tk::focus_element(p.intention_field);
+    hl::press_key(app().question_window, tk::Key::Return);
+  }
+  std::vector<std::string> today_blocks(int64_t now) {
+    std::vector<std::string> out;
+    for (const Block& b : itinerary_blocks_today(now))
+      out.push_back(b.start + " " + std::to_string(b.minutes) + " " + b.intention);
+    return out;
+  }
+};
+
+TEST_F(Summary, TheDayAsRowsOfBlocksAndFreeTimeJoinedByRules) {
+  ASSERT_TRUE(show_itinerary_summary("menu", at(14, 7, 30)));
+  EXPECT_EQ(rows(), std::vector<std::string>{"14:07 free for the rest of today"});
+  EXPECT_EQ(current_question(), "Here's your day:");
+  EXPECT_EQ(tk::text(question_screen().yes), "Carry on");
+  EXPECT_FALSE(tk::is_viewable(question_screen().no));
+
+  plan({block("15:00", 60, "write")});
+  ASSERT_TRUE(show_itinerary_summary("menu", at(14, 7)));
+  EXPECT_EQ(rows(), (std::vector<std::string>{"14:07 free until 15:00", "|", "15:00 write", "|",
+                                              "16:00 free for the rest of today"}));
+}
+
+TEST_F(Summary, EachBlockRowSaysWhereItStands) {
+  plan({block("08:00", 60, "early"), block("09:30", 60, "now"), block("10:00", 30, "locked", true),
+        block("11:00", 30, "later"), block("12:00", 30, "off"),
+        block("13:00", 30, "A very long intention that will not fit its column")});
+  const int64_t now = at(10, 0);
+  Json state = itinerary_day_state(now);
+  state["skipped"] = Json::array({Json::array({"2026-03-02", "12:00", "off", 30})});
+  save_itinerary_day_state(state);
+  ASSERT_TRUE(show_itinerary_summary("morning", now));
+  EXPECT_EQ(rows(), (std::vector<std::string>{"08:00 early  \u00b7  earlier", "|", "09:30 now  \u00b7  now", "|",
+                                              "10:00 locked  \u00b7  locked", "|", "10:30 free until 11:00", "|",
+                                              "11:00 later", "|", "11:30 free until 12:00", "|",
+                                              "12:00 off  \u00b7  switched off", "|", "12:30 free until 13:00", "|",
+                                              "13:00 A very long intention\u2026", "|",
+                                              "13:30 free for the rest of today"}));
+  // Past and locked blocks are neither switches nor editable.
+  for (auto [index, editable] : std::vector<std::pair<size_t, bool>>{{0, false}, {2, true}, {4, false}, {8, true}, {12, true}})
+    EXPECT_EQ(has_edit_mark(index), editable) << index;
+  auto name = [&](size_t i) { return tk::children(row(i)).at(1); };
+  EXPECT_EQ(tk::colour_text(tk::text_colour_now(name(0))), "#6b6b6b");
+  EXPECT_EQ(tk::colour_text(tk::text_colour_now(name(8))), "#f2ede4");
+  hl::click(row(4));  // locked: no switch
+  EXPECT_EQ(rows()[4], "10:00 locked  \u00b7  locked");
+}
+
+TEST_F(Summary, SwitchesHoldOnlyOnceTheSummaryIsAnswered) {
+  plan({block("11:00", 30, "read"), block("15:00", 30, "write")});
+  const int64_t now = at(10, 0);
+  ASSERT_TRUE(show_itinerary_summary("menu", now));
+  hl::click(row(2));
+  EXPECT_EQ(rows()[2], "11:00 read  \u00b7  switched off");
+  hl::click(row(2));
+  EXPECT_EQ(rows()[2], "11:00 read");
+  hl::click(row(6));
+  EXPECT_EQ(rows()[6], "15:00 write  \u00b7  switched off");
+  // Closing without answering forgets the switch.
+  reset_entry_screen();
+  EXPECT_FALSE(tk::exists(itinerary_panel().frame));
+  ASSERT_TRUE(show_itinerary_summary("menu", now));
+  EXPECT_EQ(rows()[6], "15:00 write");
+  hl::click(row(6));
+  hl::click(question_screen().yes);
+  EXPECT_EQ(dialogue().entry_stage, "intention");
+  EXPECT_FALSE(tk::exists(itinerary_panel().frame));
+  ASSERT_TRUE(show_itinerary_summary("menu", at(10, 30)));
+  EXPECT_EQ(rows()[6], "15:00 write  \u00b7  switched off");
+  EXPECT_EQ(itinerary_blocks_ahead(at(10, 30)).size(), 1u);
+}
+
+TEST_F(Summary, PlanningABlockIntoAGapNeverRunsPastTheGap) {
+  plan({block("15:00", 60, "write")});
+  const int64_t now = at(14, 7);
+  struct Case {
+    std::string time, intention, length, expected;
+  } cases[] = {
+      {"14:07", "", "53", ""},  // nothing typed: nothing added, the form stays
+      {"14:07", "call mum", "120", "14:07 53 call mum"},
+      {"14:50", "stretch", "", "14:50 10 stretch"},
+      {"nine", "tea", "1h30m", "14:07 53 tea"},
+      {"  14:30 ", "plan", "0", "14:30 30 plan"},
+      {"25:00", "late", "5", "23:30 1 late"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.time + " " + c.intention + " " + c.length);
+    config().erase("itinerary_today");
+    ASSERT_TRUE(show_itinerary_summary("menu", now));
+    hl::click(row(0));
+    const ItineraryPanel& p = itinerary_panel();
+    ASSERT_TRUE(p.form_row);
+    EXPECT_EQ(tk::text(p.time_field), "14:07");
+    EXPECT_EQ(tk::text(p.length_field), "53");
+    EXPECT_EQ(tk::text(p.intention_field), "");
+    EXPECT_EQ(tk::focused_element(app().question_window), p.intention_field);
+    submit(c.time, c.intention, c.length);
+    std::vector<std::string> expected{"15:00 60 write"};
+    if (!c.expected.empty()) expected.insert(c.expected.starts_with("23") ? expected.end() : expected.begin(), c.expected);
+    EXPECT_EQ(today_blocks(now), expected);
+    EXPECT_EQ(rows()[0] == "form", c.expected.empty());
+    EXPECT_EQ(dialogue().entry_stage, "itinerary_brief");  // Return did nothing else
+  }
+}
+
+TEST_F(Summary, EditingABlockKeepsItsOptionsAndStopsAtTheNextBlock) {
+  plan({{{"start", "11:00"}, {"minutes", 30}, {"intention", "read"}, {"ask", false}, {"override", true}},
+        block("12:00", 30, "write")});
+  const int64_t now = at(10, 0);
+  ASSERT_TRUE(show_itinerary_summary("menu", now));
+  hl::click(row(2));  // switched off first: an edit switches it on again
+  hl::click(tk::children(row(2)).at(2));
+  const ItineraryPanel& p = itinerary_panel();
+  ASSERT_TRUE(p.form_row);
+  EXPECT_EQ(tk::text(p.time_field), "11:00");
+  EXPECT_EQ(tk::text(p.intention_field), "read");
+  EXPECT_EQ(tk::text(p.length_field), "30");
+  submit("11:00", "read the paper", "600");
+  EXPECT_EQ(today_blocks(now), (std::vector<std::string>{"11:00 60 read the paper", "12:00 30 write"}));
+  Block edited = itinerary_blocks_today(now)[0];
+  EXPECT_FALSE(edited.ask);
+  EXPECT_TRUE(edited.override);
+  EXPECT_EQ(rows()[2], "11:00 read the paper");
+
+  // The last block of the day may run to midnight.
+  hl::click(tk::children(row(4)).at(2));
+  submit("12:00", "write", "1000");
+  EXPECT_EQ(today_blocks(now)[1], "12:00 720 write");
+}
+
+TEST_F(Summary, AClickOutsideAnOpenFormClosesItUnsaved) {
+  plan({block("15:00", 60, "write")});
+  ASSERT_TRUE(show_itinerary_summary("menu", at(14, 7)));
+  hl::click(row(0));
+  ASSERT_EQ(rows()[0], "form");
+  tk::set_text(itinerary_panel().intention_field, "typed but not sent");
+  hl::click(itinerary_panel().time_field);  // inside: stays
+  EXPECT_EQ(rows()[0], "form");
+  hl::click(question_screen().question);
+  EXPECT_EQ(rows()[0], "14:07 free until 15:00");
+  EXPECT_EQ(today_blocks(at(14, 7)).size(), 1u);
+}
+
+TEST_F(Summary, ALongDayScrollsWithinAPanelOfAtMostHalfTheScreen) {
+  Json day = Json::array();
+  for (int i = 0; i < 48; ++i) day.push_back(block(clock_text(i * 30), 30, "block " + std::to_string(i)));
+  plan(day);
+  ASSERT_TRUE(show_itinerary_summary("menu", at(0, 0)));
+  EXPECT_EQ(rows().size(), 95u);
+  EXPECT_EQ(tk::requested_size(itinerary_panel().area).second, itinerary_panel_height());
+  EXPECT_EQ(itinerary_panel_height(), tk::screen_size().second * 45 / 100);
+}
+
+TEST_F(Summary, TheQuickMenuOffersTheItineraryWhileBlocksLieAhead) {
+  link_itinerary_to_quick_menu();
+  QuickMenuLinks& links = quick_menu_links();
+  sim::set_local_time(2026, 3, 2, 9, 0);
+  EXPECT_FALSE(links.itinerary_blocks_ahead());
+  plan({block("09:30", 30, "write")});
+  EXPECT_TRUE(links.itinerary_blocks_ahead());
+  links.show_itinerary();
+  EXPECT_EQ(dialogue().entry_stage, "itinerary_brief");
+  EXPECT_TRUE(tk::is_shown(app().question_window));
+  sim::set_local_time(2026, 3, 2, 9, 30);
+  EXPECT_FALSE(links.itinerary_blocks_ahead());
+}
+
+}  // namespace
+}  // namespace hushden
