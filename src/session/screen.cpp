@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "common/utf8.h"
 #include "history/history.h"
+#include "install/login.h"
 #include "session/autocomplete.h"
 #include "session/lifecycle.h"
 #include "session/parsing.h"
@@ -468,6 +469,8 @@ void on_yes() {
   if (stage == "confirm") handle_confirm_answer(true);
   else if (stage == "tailored") handle_tailored_choice(true);
   else if (stage == "session_end_choice") handle_session_end_choice(true);
+  else if (stage == "startup_question") handle_startup_answer(true);
+  else if (stage == "desktop_question") handle_desktop_answer(true);
 }
 
 void on_no() {
@@ -475,6 +478,8 @@ void on_no() {
   if (stage == "confirm") handle_confirm_answer(false);
   else if (stage == "tailored") handle_tailored_choice(false);
   else if (stage == "session_end_choice") handle_session_end_choice(false);
+  else if (stage == "startup_question") handle_startup_answer(false);
+  else if (stage == "desktop_question") handle_desktop_answer(false);
 }
 
 void hide_idle_screen() {

@@ -193,6 +193,21 @@ struct World {
   std::function<std::optional<std::string>(const ChildRun&)> child_answer;
   int child_run_ms = 0;
   std::vector<ChildRun> child_runs;
+  // the exit code of a run (absent: 0)
+  std::function<int(const ChildRun&)> child_exit_code;
+  std::string system_folder = "C:\\Windows\\System32";
+  // installing: shortcuts written through the shell (by lower-case path; the file is
+  // written too), whether writing one fails, the desktop's known folder (absent: the
+  // call fails), the administrator test, what the elevation prompt answers (absent:
+  // the start fails), whether registry writes are refused
+  std::map<std::string, ShellLink> shell_links;
+  bool shell_link_fails = false;
+  std::optional<std::string> desktop_folder;
+  bool administrator = false;
+  std::function<ElevatedRun(const std::string& program, const std::string& parameters)> elevated_answer;
+  bool registry_writes_fail = false;
+  // a message posted to another process's window: (its process, the message)
+  std::function<void(ProcessId, unsigned)> on_posted_message;
 };
 
 // The one simulated Windows of the process.
