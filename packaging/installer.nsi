@@ -3,7 +3,8 @@
 ; lists itself among the installed apps; the program's own uninstall command is the
 ; way out, so the installer writes no uninstall entry of its own.
 ; makensis -DSOURCE=<packaged folder> -DOUTFILE=<setup.exe> -DVERSION=<x.y>
-Unicode true
+; A 64-bit installer for the 64-bit program (and Wine prefixes without 32-bit support).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 

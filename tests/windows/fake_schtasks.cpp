@@ -6,6 +6,8 @@
 // A file schtasks-answer.txt beside it changes the answer: "refuse" (access denied,
 // exit code 1) or "hang" (never answers, for time limits).
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <fstream>
@@ -94,6 +96,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (has(args, L"/Query")) {
     if (has(args, L"/XML")) {
+      // The definition's UTF-16 bytes as they are, without line-end translation.
+      _setmode(_fileno(stdout), _O_BINARY);
       std::string definition = read_all(stored);
       std::fwrite(definition.data(), 1, definition.size(), stdout);
       return 0;
