@@ -13,7 +13,7 @@
 #include "session/state.h"
 #include "settings/appconfig.h"
 #include "settings/passwords.h"
-#include "strip/chip.h"
+#include "controls/chip.h"
 #include "strip/placement.h"
 #include "strip/quickmenu.h"
 #include "strip/room.h"
