@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "app/startup.h"
-#include "app/worker.h"
+#include "base/worker.h"
 #include "base/paths.h"
 #include "catalogue/lnk.h"
 #include "common/files.h"

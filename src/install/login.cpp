@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "app/worker.h"
+#include "base/worker.h"
 #include "base/log.h"
 #include "base/paths.h"
 #include "catalogue/lnk.h"

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/frame.h"
+#include "base/frame.h"
 #include "base/log.h"
 #include "base/paths.h"
 #include "common/files.h"
 #include "install/startup.h"
 #include "session/screen.h"
-#include "strip/look.h"
+#include "controls/look.h"
 #include "tray/instance.h"
 #include "winlayer/winlayer.h"
 
