@@ -15,7 +15,7 @@ APT_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev googletest libbenchm
   libsqlite3-dev libutf8proc-dev nlohmann-json3-dev libstb-dev libssl-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine wine64 xvfb xdotool imagemagick x11-utils xauth fonts-wine fonts-liberation
-  dpkg-dev tcl xz-utils sqlite3 ccache python3 openssl)
+  dpkg-dev tcl xz-utils sqlite3 ccache python3 openssl nsis zip)
 
 ensure_packages() {
   local missing=()
@@ -109,6 +109,21 @@ build_windows() {
     >"$BUILD/win-configure.log" 2>&1 || { cat "$BUILD/win-configure.log" >&2; return 1; }
   cmake --build "$BUILD/win" -j "$JOBS" >"$BUILD/win-build.log" 2>&1 ||
     { grep -E 'error|Error' -A3 "$BUILD/win-build.log" | head -60 >&2; return 1; }
+}
+
+# The version in the project's CMakeLists.txt.
+project_version() { sed -n 's/^project(Hushden VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt"; }
+
+# The zip of the packaged folder and the installer, into $BUILD/package (after
+# build_windows).
+build_package() {
+  local out="$BUILD/package" version; version=$(project_version)
+  say "packaging Hushden $version"
+  rm -rf "$out"; mkdir -p "$out"
+  (cd "$BUILD/win" && zip -qr "$out/Hushden-$version.zip" Hushden) ||
+    { say "the zip could not be made"; return 1; }
+  makensis -V2 -DSOURCE="$BUILD/win/Hushden" -DOUTFILE="$out/Hushden-Setup.exe" -DVERSION="$version" \
+    "$ROOT/packaging/installer.nsi" >"$BUILD/package.log" 2>&1 || { cat "$BUILD/package.log" >&2; return 1; }
 }
 
 # ---- Wine and the virtual screen -------------------------------------------------

@@ -12,6 +12,8 @@
 #include "catalogue/apps.h"
 #include "catalogue/choosable.h"
 #include "history/history.h"
+#include "install/login.h"
+#include "install/uninstall.h"
 #include "icons/icons.h"
 #include "itinerary/today.h"
 #include "session/changes.h"
@@ -125,6 +127,8 @@ int start_and_run(const std::vector<std::string>& args) {
   install_config_steps();
   config() = load_config();
   clean_up_config(config());
+  // 11. A start at login that is switched off ends here.
+  if (login_start_is_off(a.LAUNCHED_AT_LOGIN)) return 0;
   // 12. Working values.
   take_working_values(config());
   // 13. The strip's height follows the Windows taskbar's; its screen edge is given back at exit.
@@ -151,11 +155,21 @@ int start_and_run(const std::vector<std::string>& args) {
   auto [width, height] = screen_size();
   log_info("Screen " + std::to_string(width) + "x" + std::to_string(height) + ", taskbar height " +
            std::to_string(a.STRIP_HEIGHT) + ", drawn through a remote session: " + capitalised(is_remote_session()));
-  // 21. The opening: the question window comes up.
-  if (!a.UNINSTALLING) {
-    tk::show(a.question_window);
-    tk::raise(a.question_window);
-    tk::focus(a.question_window);
+  // 21. The opening: the uninstall window, or the question window unless the start
+  // goes quietly into the tray; then the shortcuts, the login start and the listing
+  // are kept in step with this executable, and a first run asks its questions.
+  if (a.UNINSTALLING) {
+    begin_uninstall();
+  } else {
+    if (!start_quietly_if_asked(a.LAUNCHED_AT_LOGIN)) {
+      tk::show(a.question_window);
+      tk::raise(a.question_window);
+      tk::focus(a.question_window);
+    }
+    attempt("Keeping the Start menu entry", ensure_start_menu_entry);
+    attempt("Checking the login start", [&a] { ensure_login_start_points_here(a.LAUNCHED_AT_LOGIN); });
+    attempt("Listing Hushden in Installed apps", [] { register_in_installed_apps_in_background(APP_VERSION); });
+    attempt("The first-run questions", first_run_setup);
   }
   // The session's windows are made after the question window's first paint (a timer
   // comes after the paint), rather than delaying its showing; a session begun even

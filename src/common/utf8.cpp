@@ -111,6 +111,45 @@ void append(std::string& out, char32_t c) {
   }
 }
 
+std::string to_utf16le(std::string_view text) {
+  std::string out;
+  auto unit = [&](char32_t u) {
+    out.push_back(static_cast<char>(u & 0xFF));
+    out.push_back(static_cast<char>((u >> 8) & 0xFF));
+  };
+  for (char32_t c : decode(text)) {
+    if (c >= 0x10000) {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      unit(c);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> from_utf16le(std::string_view bytes) {
+  if (bytes.size() % 2) return std::nullopt;
+  std::string out;
+  char32_t high = 0;
+  for (size_t i = 0; i < bytes.size(); i += 2) {
+    char32_t u = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+    if (u >= 0xD800 && u < 0xDC00) {
+      if (high) return std::nullopt;
+      high = u;
+    } else if (u >= 0xDC00 && u < 0xE000) {
+      if (!high) return std::nullopt;
+      append(out, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
+      high = 0;
+    } else {
+      if (high) return std::nullopt;
+      append(out, u);
+    }
+  }
+  if (high) return std::nullopt;
+  return out;
+}
+
 std::string encode(std::u32string_view points) {
   std::string out;
   out.reserve(points.size());

@@ -8,6 +8,7 @@
 // writes well-formed UTF-8.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ constexpr char32_t REPLACEMENT = 0xFFFD;
 // Code points of a text (invalid bytes as U+FFFD, one each), and back.
 std::u32string decode(std::string_view text);
 std::string encode(std::u32string_view points);
+// UTF-16 little-endian bytes (no byte-order mark), and back; absent when the bytes are
+// of odd length or hold a broken surrogate pair.
+std::string to_utf16le(std::string_view text);
+std::optional<std::string> from_utf16le(std::string_view bytes);
 void append(std::string& out, char32_t point);
 // The text as well-formed UTF-8 (unchanged when it already is).
 std::string valid(std::string_view text);

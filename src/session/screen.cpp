@@ -12,6 +12,7 @@
 #include "history/history.h"
 #include "itinerary/summary.h"
 #include "itinerary/today.h"
+#include "install/login.h"
 #include "session/autocomplete.h"
 #include "session/lifecycle.h"
 #include "session/parsing.h"
@@ -483,6 +484,8 @@ void on_yes() {
   else if (stage == "session_end_choice") handle_session_end_choice(true);
   else if (stage == "itinerary_brief") handle_itinerary_summary(true, local_now_us());
   else if (stage == "itinerary_announce") open_announced_block();
+  else if (stage == "startup_question") handle_startup_answer(true);
+  else if (stage == "desktop_question") handle_desktop_answer(true);
 }
 
 void on_no() {
@@ -491,6 +494,8 @@ void on_no() {
   else if (stage == "tailored") handle_tailored_choice(false);
   else if (stage == "session_end_choice") handle_session_end_choice(false);
   else if (stage == "itinerary_brief") handle_itinerary_summary(false, local_now_us());
+  else if (stage == "startup_question") handle_startup_answer(false);
+  else if (stage == "desktop_question") handle_desktop_answer(false);
 }
 
 void hide_idle_screen() {

@@ -391,6 +391,16 @@ std::optional<bool> pointer_on_tray_icon(WindowHandle tray_window, unsigned icon
   return icon->left <= x && x < icon->right && icon->top <= y && y < icon->bottom;
 }
 
+// ---- child processes -----------------------------------------------------------------------
+
+std::optional<std::string> run_hidden_process(const std::string& program, const std::vector<std::string>& arguments,
+                                              const std::vector<std::pair<std::string, std::string>>& extra,
+                                              int timeout_ms, std::string* error) {
+  auto result = run_hidden_process_with_code(program, arguments, extra, timeout_ms, error);
+  if (!result) return std::nullopt;
+  return std::move(result->output);
+}
+
 bool claim_single_instance(const std::string& name) {
   bool already_exists = false;
   intptr_t handle = Api::create_mutex(name, &already_exists);

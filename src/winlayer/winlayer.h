@@ -228,6 +228,47 @@ struct HttpsAnswer {
 std::optional<HttpsAnswer> https_get(const std::string& url, int timeout_ms, size_t max_bytes,
                                      std::string* error = nullptr);
 
+// Starts a command line without a console window and detached from our console, so
+// that it outlives us (CREATE_NO_WINDOW | DETACHED_PROCESS); does not wait for it.
+bool start_detached_process(const std::string& command_line, std::string* error = nullptr);
+// The system folder ("C:\Windows\System32"), where the child programs we run live.
+std::string system_folder();
+// Like run_hidden_process, and also tells the child's exit code.
+struct ChildResult {
+  int exit_code = 0;
+  std::string output;
+};
+std::optional<ChildResult> run_hidden_process_with_code(const std::string& program,
+                                                        const std::vector<std::string>& arguments,
+                                                        const std::vector<std::pair<std::string, std::string>>& extra,
+                                                        int timeout_ms, std::string* error = nullptr);
+
+// ---- installing: shortcuts, known folders, elevation ---------------------------------
+// A shell-link file's properties; the icon is icon_path's icon at icon_index.
+struct ShellLink {
+  std::string path;
+  std::string target;
+  std::string arguments;
+  std::string working_folder;
+  std::string icon_path;
+  int icon_index = 0;
+  std::string description;
+};
+// Writes the shortcut through the shell's link object (IShellLinkW); false with the
+// reason in error. The folder must exist and no property hold a NUL.
+bool write_shell_link(const ShellLink& link, std::string* error = nullptr);
+// The user's desktop folder (FOLDERID_Desktop); absent with the reason in error.
+std::optional<std::string> desktop_folder_path(std::string* error = nullptr);
+// Whether the account is an administrator: the process token's elevation type says
+// full or limited (an administrator's), else the shell's own test. No when the token
+// cannot be read.
+bool account_is_administrator();
+enum class ElevatedRun { Done, Declined, Failed };
+// Starts program with parameters through the elevation prompt ("runas"), hidden, and
+// waits up to timeout_ms for it: Done when it ended with exit code 0, Declined when
+// the user said no to the prompt, Failed otherwise (also when the wait ran out).
+ElevatedRun run_elevated(const std::string& program, const std::string& parameters, int timeout_ms);
+
 // ---- input, focus, the tray, the single instance ---------------------------------------
 double seconds_since_input();
 bool foreground_belongs_to_us();
@@ -379,6 +420,21 @@ std::optional<std::string> registry_subkey_name(const RegistryKey& key, uint32_t
 // A text value ("" names the default value): REG_SZ as stored, REG_EXPAND_SZ with its
 // variables expanded. Absent when the value is missing or of another type.
 std::optional<std::string> registry_text(const RegistryKey& key, const std::string& value_name);
+
+// The writing side, for the current user's keys. A value to write: text (REG_SZ) or
+// a number (REG_DWORD).
+struct RegistryWrite {
+  std::string name;
+  std::optional<std::string> text;
+  uint32_t number = 0;
+};
+// Creates or opens the key with the right to set values and writes the values; false
+// with the reason in error.
+bool write_registry_values(RegistryHive hive, const std::string& path, const std::vector<RegistryWrite>& values,
+                           std::string* error = nullptr);
+// Deletes the key with its subkeys and values; false (the reason in error) when it is
+// missing or refuses.
+bool delete_registry_tree(RegistryHive hive, const std::string& path, std::string* error = nullptr);
 
 // Bytes in the system's ANSI code page as UTF-8; absent when they do not decode.
 std::optional<std::string> ansi_to_utf8(std::string_view bytes);

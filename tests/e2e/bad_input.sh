@@ -50,6 +50,8 @@ start
 check "the deep config.json is refused" \
   log_has "$data" "config.json failed to load (config.json is nested more than 64 levels deep) — using built-in defaults"
 check "and kept aside" log_matches "$data" "Kept the unreadable config.json as config\.json\.unreadable-[0-9-]{17}$"
+# Built-in defaults make this a first run: its questions come first.
+pass_first_run "$data"
 
 # 2. Durations that cannot be used: the question is asked again.
 answer "write"

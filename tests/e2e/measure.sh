@@ -2,6 +2,7 @@
 # backdrop green, photographs the screen, reports the edges it found and quits.
 source "$ROOT/tests/e2e/lib/e2e.sh"
 E2E_DATA=$(new_data_folder measure)
+first_run_done "$E2E_DATA"
 ROOM_HOME=$(windows_path "$E2E_DATA") $WINE "$PACKAGED" --measure >"$E2E_TMP/run.log" 2>&1 &
 wait_exit $! 20; code=$EXIT_CODE
 check "the run ends by itself with code 0 (got $code)" [ "$code" = 0 ]

@@ -33,7 +33,7 @@ click_first_picker_row() {
 
 # No essentials in the menu, so that its rows are the same on every machine.
 cat >"$data/config.json" <<'EOF'
-{"quick_menu_essentials": [], "intro_hint_seen": true}
+{"quick_menu_essentials": [], "intro_hint_seen": true, "start_at_login_set_up": true, "desktop_shortcut_offered": true}
 EOF
 
 start_word_and_browser

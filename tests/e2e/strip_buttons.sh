@@ -16,7 +16,7 @@ ENTRY_BG='#141414'
 word=""; chrome=""
 
 cat >"$data/config.json" <<'EOF'
-{"intro_hint_seen": true}
+{"intro_hint_seen": true, "start_at_login_set_up": true, "desktop_shortcut_offered": true}
 EOF
 $WINE reg add "$APP_PATHS" /ve /d "$(windows_path "$BUILD/win/bin/winword.exe")" /f >/dev/null 2>&1 ||
   fail "the word processor was registered under App Paths"

@@ -31,7 +31,7 @@ run_case() { # name mode [config-extra]
   local name=$1 before
   echo "$2" >"$mode"
   E2E_DATA=$(new_data_folder "$name")
-  printf '{"update_host": "127.0.0.1:%s"%s}' "$port" "${3:-}" >"$E2E_DATA/config.json"
+  printf '{"start_at_login_set_up": true, "desktop_shortcut_offered": true, "update_host": "127.0.0.1:%s"%s}' "$port" "${3:-}" >"$E2E_DATA/config.json"
   before=$(wc -l <"$requests")
   start_packaged "$E2E_DATA"
   trap cleanup EXIT
@@ -79,7 +79,7 @@ stop_case
 # A certificate nobody trusts is refused: the same server under another name.
 E2E_DATA=$(new_data_folder untrusted)
 echo "body:7.0" >"$mode"
-printf '{"update_host": "localhost:%s"}' "$port" >"$E2E_DATA/config.json"
+printf '{"start_at_login_set_up": true, "desktop_shortcut_offered": true, "update_host": "localhost:%s"}' "$port" >"$E2E_DATA/config.json"
 start_packaged "$E2E_DATA"
 trap cleanup EXIT
 wait_for "a certificate for another name is refused" 15 'log_matches "$E2E_DATA" "Update check: "'

@@ -22,13 +22,20 @@
 //                                        screen point (X, Y), as a click there would reach it
 //   wintool entry-text TITLE            prints the text of the shown entry field (EDIT
 //                                        control) of the window titled TITLE, as UTF-8
+//   wintool lnk PATH                    prints a shortcut's target (read by the program's
+//                                        own link reader), a tab and its arguments (asked
+//                                        of the shell); exit 1 when it has no target
 #include <windows.h>
+#include <objbase.h>
+#include <shobjidl.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "catalogue/lnk.h"
 
 namespace {
 
@@ -214,6 +221,28 @@ int main(int argc, char** argv) {
     wchar_t buf[512] = L"";
     GetWindowTextW(top, buf, 512);
     std::printf("%s\n", narrow(buf).c_str());
+    return 0;
+  }
+  if (cmd == "lnk" && argc >= 3) {
+    auto target = hushden::parse_lnk_target(argv[2]);
+    if (!target) return 1;
+    std::wstring arguments;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellLinkW* link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link)))) {
+      IPersistFile* file = nullptr;
+      if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        wchar_t buffer[1024] = L"";
+        if (SUCCEEDED(file->Load(wide(argv[2]).c_str(), STGM_READ)) &&
+            SUCCEEDED(link->GetArguments(buffer, 1024)))
+          arguments = buffer;
+        file->Release();
+      }
+      link->Release();
+    }
+    CoUninitialize();
+    std::printf("%s\t%s\n", target->c_str(), narrow(arguments).c_str());
     return 0;
   }
   if (cmd == "close" && argc >= 3) {

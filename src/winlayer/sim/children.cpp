@@ -116,9 +116,10 @@ bool start_process_without_console(const std::string& command_line, std::string*
   return true;
 }
 
-std::optional<std::string> run_hidden_process(const std::string& program, const std::vector<std::string>& arguments,
-                                              const std::vector<std::pair<std::string, std::string>>& extra,
-                                              int timeout_ms, std::string* error) {
+std::optional<ChildResult> run_hidden_process_with_code(const std::string& program,
+                                                        const std::vector<std::string>& arguments,
+                                                        const std::vector<std::pair<std::string, std::string>>& extra,
+                                                        int timeout_ms, std::string* error) {
   sim::ChildRun run{program, arguments, extra};
   world().child_runs.push_back(run);
   std::optional<std::string> answer = world().child_answer ? world().child_answer(run) : std::nullopt;
@@ -130,7 +131,18 @@ std::optional<std::string> run_hidden_process(const std::string& program, const 
     if (error) *error = "timed out after " + std::to_string(timeout_ms / 1000) + " seconds";
     return std::nullopt;
   }
-  return answer;
+  return ChildResult{world().child_exit_code ? world().child_exit_code(run) : 0, std::move(*answer)};
 }
+
+bool start_detached_process(const std::string& command_line, std::string* error) {
+  world().requests.push_back("CreateProcessW detached " + command_line);
+  if (world().process_creation_fails) {
+    if (error) *error = "[WinError 2] The system cannot find the file specified";
+    return false;
+  }
+  return true;
+}
+
+std::string system_folder() { return world().system_folder; }
 
 }  // namespace hushden

@@ -198,6 +198,52 @@ std::optional<std::string> registry_text(const RegistryKey& key, const std::stri
   return std::nullopt;
 }
 
+bool write_registry_values(RegistryHive hive, const std::string& path, const std::vector<RegistryWrite>& values,
+                           std::string* error) {
+  std::lock_guard<std::mutex> g(sim::registry_lock());
+  std::string root = hive == RegistryHive::LOCAL_MACHINE ? "HKLM\\" : "HKCU\\";
+  auto existing = world().registry.find(sim::key_id(root + path));
+  if (world().registry_writes_fail || (existing != world().registry.end() && existing->second.denied)) {
+    if (error) *error = "[WinError 5] Access is denied";
+    return false;
+  }
+  sim::RegistryKeyData& key = sim::make_key(root + path);
+  for (const RegistryWrite& v : values) {
+    sim::RegistryValue value;
+    if (v.text) {
+      value = {sim::REG_SZ, *v.text};
+    } else {
+      value.type = sim::REG_DWORD;
+      for (int i = 0; i < 4; ++i) value.data += static_cast<char>((v.number >> (8 * i)) & 0xFF);
+    }
+    key.values[sim::ascii_lower(v.name)] = std::move(value);
+  }
+  return true;
+}
+
+bool delete_registry_tree(RegistryHive hive, const std::string& path, std::string* error) {
+  std::lock_guard<std::mutex> g(sim::registry_lock());
+  std::string root = hive == RegistryHive::LOCAL_MACHINE ? "HKLM\\" : "HKCU\\";
+  std::string id = sim::key_id(root + path);
+  auto key = world().registry.find(id);
+  if (key == world().registry.end()) {
+    if (error) *error = "[WinError 2] The system cannot find the file specified";
+    return false;
+  }
+  if (key->second.denied || world().registry_writes_fail) {
+    if (error) *error = "[WinError 5] Access is denied";
+    return false;
+  }
+  // Subkeys sort among keys that only begin like this one ("x2" before "x\\y").
+  for (auto it = world().registry.lower_bound(id); it != world().registry.end() && it->first.starts_with(id);) {
+    if (it->first == id || it->first.compare(0, id.size() + 1, id + "\\") == 0)
+      it = world().registry.erase(it);
+    else
+      ++it;
+  }
+  return true;
+}
+
 std::optional<std::string> ansi_to_utf8(std::string_view bytes) {
   std::string out;
   for (unsigned char b : bytes) sim::append_utf8(out, b < 0x80 || b >= 0xA0 ? b : sim::CP1252_HIGH[b - 0x80]);

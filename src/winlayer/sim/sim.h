@@ -222,6 +222,21 @@ struct World {
   std::vector<std::string> https_requests;
   // what photograph_screens answers (absent: the screens cannot be read)
   std::function<std::optional<ScreenPicture>(bool all_screens)> screen_picture;
+  // the exit code of a run (absent: 0)
+  std::function<int(const ChildRun&)> child_exit_code;
+  std::string system_folder = "C:\\Windows\\System32";
+  // installing: shortcuts written through the shell (by lower-case path; the file is
+  // written too), whether writing one fails, the desktop's known folder (absent: the
+  // call fails), the administrator test, what the elevation prompt answers (absent:
+  // the start fails), whether registry writes are refused
+  std::map<std::string, ShellLink> shell_links;
+  bool shell_link_fails = false;
+  std::optional<std::string> desktop_folder;
+  bool administrator = false;
+  std::function<ElevatedRun(const std::string& program, const std::string& parameters)> elevated_answer;
+  bool registry_writes_fail = false;
+  // a message posted to another process's window: (its process, the message)
+  std::function<void(ProcessId, unsigned)> on_posted_message;
 };
 
 // Guards World::https_answer and World::https_requests.

@@ -98,6 +98,7 @@ bool post_to_window_of_class(const std::string& window_class, unsigned message) 
     if (!w || w->class_name != window_class) continue;
     sim::note("PostMessageW " + sim::num(h) + " " + std::to_string(message));
     sim::send_message(h, message);
+    if (world().on_posted_message) world().on_posted_message(w->pid, message);
     return true;
   }
   return false;

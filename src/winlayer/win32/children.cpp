@@ -77,10 +77,11 @@ bool start_process_without_console(const std::string& command_line, std::string*
   return true;
 }
 
-std::optional<std::string> run_hidden_process(const std::string& program, const std::vector<std::string>& arguments,
-                                              const std::vector<std::pair<std::string, std::string>>& extra,
-                                              int timeout_ms, std::string* error) {
-  auto fail = [&](const std::string& why) -> std::optional<std::string> {
+std::optional<ChildResult> run_hidden_process_with_code(const std::string& program,
+                                                        const std::vector<std::string>& arguments,
+                                                        const std::vector<std::pair<std::string, std::string>>& extra,
+                                                        int timeout_ms, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::optional<ChildResult> {
     if (error) *error = why;
     return std::nullopt;
   };
@@ -158,11 +159,37 @@ std::optional<std::string> run_hidden_process(const std::string& program, const 
     ULONGLONG now = GetTickCount64();
     if (WaitForSingleObject(info.hProcess, DWORD(deadline > now ? deadline - now : 0)) == WAIT_TIMEOUT) timed_out = true;
   }
-  if (timed_out) TerminateProcess(info.hProcess, 1);
+  DWORD code = 0;
+  if (timed_out)
+    TerminateProcess(info.hProcess, 1);
+  else if (!GetExitCodeProcess(info.hProcess, &code))
+    code = DWORD(-1);
   CloseHandle(info.hProcess);
   CloseHandle(read_end);
   if (timed_out) return fail("timed out after " + std::to_string(timeout_ms / 1000) + " seconds");
-  return output;
+  return ChildResult{static_cast<int>(code), std::move(output)};
+}
+
+bool start_detached_process(const std::string& command_line, std::string* error) {
+  std::wstring line = widen(command_line);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW | DETACHED_PROCESS, nullptr,
+                      nullptr, &startup, &info)) {
+    if (error) *error = system_error_text(GetLastError());
+    return false;
+  }
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return true;
+}
+
+std::string system_folder() {
+  wchar_t buffer[MAX_PATH];
+  UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return "C:\\Windows\\System32";
+  return narrow(std::wstring_view(buffer, n));
 }
 
 }  // namespace hushden

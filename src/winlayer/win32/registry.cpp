@@ -1,4 +1,4 @@
-// The real registry (read only), the ANSI code page and version resources.
+// The real registry, the ANSI code page and version resources.
 #include <windows.h>
 
 #include <algorithm>
@@ -76,6 +76,45 @@ std::optional<std::string> registry_text(const RegistryKey& key, const std::stri
     return narrow(text);
   }
   return std::nullopt;
+}
+
+namespace {
+
+HKEY hive_key(RegistryHive hive) { return hive == RegistryHive::LOCAL_MACHINE ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+
+bool registry_failed(LONG status, std::string* error) {
+  if (error) *error = system_error_text(static_cast<DWORD>(status));
+  return false;
+}
+
+}  // namespace
+
+bool write_registry_values(RegistryHive hive, const std::string& path, const std::vector<RegistryWrite>& values,
+                           std::string* error) {
+  HKEY key = nullptr;
+  LONG status = RegCreateKeyExW(hive_key(hive), widen(path).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                                nullptr);
+  if (status != ERROR_SUCCESS) return registry_failed(status, error);
+  for (const RegistryWrite& v : values) {
+    std::wstring name = widen(v.name);
+    if (v.text) {
+      std::wstring text = widen(*v.text);
+      status = RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    } else {
+      DWORD number = v.number;
+      status = RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    }
+    if (status != ERROR_SUCCESS) break;
+  }
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS || registry_failed(status, error);
+}
+
+bool delete_registry_tree(RegistryHive hive, const std::string& path, std::string* error) {
+  // Named from its parent, the key goes with everything in it.
+  LONG status = RegDeleteTreeW(hive_key(hive), widen(path).c_str());
+  return status == ERROR_SUCCESS || registry_failed(status, error);
 }
 
 std::optional<std::string> ansi_to_utf8(std::string_view bytes) {

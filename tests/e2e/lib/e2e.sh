@@ -38,10 +38,11 @@ start_word_and_browser() {
   wintool wait-window "Report - Word" 20000 >/dev/null || fail "the word processor did not open"
   wintool wait-window "Inbox - Chrome" 20000 >/dev/null || fail "the browser did not open"
 }
-# Starts the packaged program on the data folder and waits for its question window;
-# sets app to its process id. A failed check then leaves nothing running for the
+# Starts the packaged program on the data folder (its first run behind it, unless the
+# folder has a config.json) and waits for its question window; sets app to its process id. A failed check then leaves nothing running for the
 # scripts after this one.
 start_packaged() { # data-folder
+  first_run_done "$1"
   ROOM_HOME=$(windows_path "$1") $WINE "$PACKAGED" >"$E2E_TMP/run.log" 2>&1 &
   app=$!
   trap 'kill $app $word $chrome 2>/dev/null || true; rm -rf "$E2E_TMP"' EXIT
@@ -123,4 +124,45 @@ end_session_in_quick_menu() { # data-folder session-id
     for i in $(seq 1 10); do log_has "$1" "Session $2 ended (" && return 0; sleep 0.1; done
   done
   return 1
+}
+# ---- the first run, the user's folders and the fake schtasks.exe ----------------------
+# A data folder whose first run is behind it: start at login arranged and the desktop
+# question answered, so that the question window opens at its first question.
+first_run_done() { # data-folder
+  [ -f "$1/config.json" ] ||
+    printf '{"start_at_login_set_up": true, "desktop_shortcut_offered": true}' >"$1/config.json"
+}
+# Answers the first-run questions of a fresh data folder as a person in a hurry does:
+# "A little later" (when asked) and "No, thanks".
+pass_first_run() { # data-folder
+  local first_run_data=$1
+  wait_for "a first-run question is asked" 15 'log_has "$first_run_data" "First run: "'
+  if log_has "$first_run_data" "First run: asking"; then bring_to_front Hushden; xdotool key Right Return; fi
+  wait_for "start at login is arranged" 30 'log_has "$first_run_data" "Start at login set up: "'
+  bring_to_front Hushden; xdotool key Right Return
+  wait_for "the desktop question is answered" 10 'log_has "$first_run_data" "Desktop icon wanted: False"'
+}
+# A folder of the prefix's user by its variable (APPDATA, LOCALAPPDATA, USERPROFILE), as
+# Windows names it and as a Linux path.
+user_folder_windows() { $WINE cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+user_folder() { winepath -u "$(user_folder_windows "$1")" 2>/dev/null; }
+# The installed-apps listing's value, as reg.exe prints it; fails when it is missing.
+UNINSTALL_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Calmvault'
+listing_value() { # value-name
+  $WINE reg query "$UNINSTALL_KEY" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p" | grep .
+}
+# Wine's schtasks.exe cannot take a task definition: the fake one
+# (tests/windows/fake_schtasks.cpp) takes its place in the system folder, where the
+# program runs it from, until restore_schtasks. Its runs are logged in $SCHTASKS_RUNS.
+SYSTEM32="${WINEPREFIX:-}/drive_c/windows/system32"
+SCHTASKS_RUNS="$SYSTEM32/schtasks-runs.log"
+use_fake_schtasks() {
+  [ -f "$SYSTEM32/schtasks.exe.wine" ] || cp "$SYSTEM32/schtasks.exe" "$SYSTEM32/schtasks.exe.wine"
+  cp "$BUILD/win/bin/fakes/schtasks.exe" "$SYSTEM32/schtasks.exe"
+  rm -f "$SCHTASKS_RUNS" "$SYSTEM32"/task-*.xml "$SYSTEM32/schtasks-answer.txt"
+  export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;schtasks.exe=n"
+}
+restore_schtasks() {
+  if [ -f "$SYSTEM32/schtasks.exe.wine" ]; then mv -f "$SYSTEM32/schtasks.exe.wine" "$SYSTEM32/schtasks.exe"; fi
+  rm -f "$SCHTASKS_RUNS" "$SYSTEM32"/task-*.xml "$SYSTEM32/schtasks-answer.txt"
 }
