@@ -18,6 +18,8 @@
 #include "history/history.h"
 #include "icons/icons.h"
 #include "strip/appbuttons.h"
+#include "strip/look.h"
+#include "strip/status.h"
 #include "session/enforcement.h"
 #include "session/focus.h"
 #include "session/rooms.h"
@@ -47,6 +49,8 @@ void ProgramTest::SetUp() {
   reset_icon_cache();
   reset_launching();
   reset_app_buttons();
+  reset_look();
+  reset_status_pictures();
   forget_exit_duties();
   clear_config_steps();
   clear_tick_steps();

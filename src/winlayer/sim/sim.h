@@ -124,6 +124,7 @@ struct World {
   // the process
   std::map<std::string, std::string> environment;
   std::string executable_path = "C:\\Program Files\\Hushden\\Hushden.exe";
+  std::string system_folder = "C:\\Windows\\System32";
   uint32_t pid = 4242;
   // taskbars: the main one, then secondary ones
   Taskbar main_taskbar{true, true, 0, 752, 1280, 800};

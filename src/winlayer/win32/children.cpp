@@ -61,6 +61,10 @@ std::optional<IconPixels> exe_icon_pixels(const std::string& path, int size) {
 }
 
 bool start_process_without_console(const std::string& command_line, std::string* error) {
+  if (holds_nul(command_line)) {
+    if (error) *error = std::string(HOLDS_A_NUL);
+    return false;
+  }
   std::wstring line = widen(command_line);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -84,6 +88,7 @@ std::optional<std::string> run_hidden_process(const std::string& program, const 
     if (error) *error = why;
     return std::nullopt;
   };
+  if (holds_nul(program, arguments, extra)) return fail(std::string(HOLDS_A_NUL));
   // The environment block: ours, with the extra variables replacing any of the same name.
   std::wstring block;
   if (wchar_t* env = GetEnvironmentStringsW()) {
