@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "app/startup.h"
-#include "app/worker.h"
+#include "base/worker.h"
 #include "common/files.h"
 #include "icons/icons.h"
 #include "session/focus.h"

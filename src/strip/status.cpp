@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/startup.h"
 #include "common/files.h"
+#include "settings/working.h"
 #include "common/localtime.h"
 #include "common/utf8.h"
 #include "session/state.h"
 #include "settings/appconfig.h"
 #include "settings/timetext.h"
-#include "strip/chip.h"
+#include "controls/chip.h"
 #include "strip/room.h"
 #include "toolkit/picture.h"
 #include "winlayer/winlayer.h"
