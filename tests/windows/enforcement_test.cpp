@@ -109,10 +109,13 @@ TEST_F(RealEnforcement, WindowsMinimisedOnTheirEventsAreLoggedAsThePassLogsThem)
     PostMessageW(news, fakeapp::FAKEAPP_OPEN, 0, 0);
     tk::win32::pump_messages(25);
   }
-  tk::win32::pump_messages(200);
+  // The last one is minimised on its event (the UI loop judging it).
+  DWORD_PTR lag = DWORD_PTR(-1);
+  for (int wait = 0; wait < 60 && static_cast<LRESULT>(lag) < 0; ++wait) {
+    tk::win32::pump_messages(50);
+    if (!SendMessageTimeoutW(news, fakeapp::FAKEAPP_LAG, 0, 0, SMTO_ABORTIFHUNG, 2000, &lag)) lag = DWORD_PTR(-1);
+  }
   const DWORD seconds = (GetTickCount() - start) / 1000 + 1;
-  DWORD_PTR lag = 0;
-  ASSERT_TRUE(SendMessageTimeoutW(news, fakeapp::FAKEAPP_LAG, 0, 0, SMTO_ABORTIFHUNG, 2000, &lag));
   EXPECT_GE(static_cast<LRESULT>(lag), 0) << "the last window was not minimised";
   stop_watching_windows();
   const size_t lines = logged("Minimised: chrome.exe").size();
