@@ -3,6 +3,8 @@
 // and the sticky-note reader.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/startup.h"
 #include "base/worker.h"
 #include "common/files.h"
@@ -83,20 +85,22 @@ TEST_F(AppButtons, OneButtonPerAppWithItsIconArrivingFromAWorker) {
   EXPECT_EQ(tk::text(button("chat.exe")), "chat");
   EXPECT_EQ(tk::element_rect(button("chat.exe")).width, STRIP_TEXT_BUTTON_WIDTH);
 
-  // Grey at rest, colour under the pointer and while in front.
-  auto shown = [&] { return hl::paint_window(app().strip_window); };
-  (void)shown;
-  auto image_now = [&] {
+  // Grey at rest, colour under the pointer and while in front: the picture drawn.
+  auto drawn = [&] {
     update_front_icon();
-    return app_buttons().buttons.at("writer.exe").hovered || app_buttons().front_app == "writer.exe";
+    tk::ImageRef picture;
+    for (const hl::DrawOp& op : hl::paint_window(app().strip_window))
+      if (op.op == hl::Op::Image && op.element == writer.button) picture = op.image;
+    return picture;
   };
-  EXPECT_FALSE(image_now());
+  ASSERT_NE(writer.grey, writer.colour);
+  EXPECT_EQ(drawn(), writer.grey);
   hl::hover(writer.button);
-  EXPECT_TRUE(app_buttons().buttons.at("writer.exe").hovered);
+  EXPECT_EQ(drawn(), writer.colour);
   hl::pointer_out(app().strip_window);
-  EXPECT_FALSE(app_buttons().buttons.at("writer.exe").hovered);
+  EXPECT_EQ(drawn(), writer.grey);
   sim::activate(sim::add_window(sim::find_process(world().processes.rbegin()->first)->pid, "Draft"));
-  update_front_icon();
+  EXPECT_EQ(drawn(), writer.colour);
   EXPECT_EQ(app_buttons().front_app, "writer.exe");
 }
 
@@ -173,6 +177,29 @@ TEST_F(AppButtons, TheWindowListOpensForSeveralWindowsAndHides250msAfterThePoint
   for (const char* title : {"Only one", "Second draft", "Third draft"})
     EXPECT_NE(hl::find_by_text(list, title), 0u) << title;
   EXPECT_EQ(app_buttons().thumbnails.size(), 3u);
+  // Each thumbnail is drawn into the list, fitted and centred in its window's box.
+  auto [list_x, list_y] = tk::screen_position(tk::root(list));
+  for (auto [window, tile] : app_buttons().rows) {
+    SCOPED_TRACE(window_title(window));
+    const sim::Thumbnail* shown = nullptr;
+    for (const auto& [id, t] : world().thumbnails)
+      if (t.source == window) shown = &t;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->destination, window_handle(list));
+    EXPECT_TRUE(shown->visible);
+    const tk::ElementId box = tk::children(tile).back();
+    auto [bx, by] = tk::screen_position(box);
+    const tk::Rect r = tk::element_rect(box);
+    const ScreenRect in_box{bx - list_x, by - list_y, bx - list_x + r.width, by - list_y + r.height};
+    const ScreenRect& at = shown->rect;
+    EXPECT_GE(at.left, in_box.left);
+    EXPECT_GE(at.top, in_box.top);
+    EXPECT_LE(at.right, in_box.right);
+    EXPECT_LE(at.bottom, in_box.bottom);
+    EXPECT_LE(std::abs((at.left - in_box.left) - (in_box.right - at.right)), 1);
+    EXPECT_LE(std::abs((at.top - in_box.top) - (in_box.bottom - at.bottom)), 1);
+    EXPECT_TRUE(at.width() == in_box.width() || at.height() == in_box.height());
+  }
   // Above the button, at least 8 pixels inside the screen.
   EXPECT_GE(tk::geometry(list).x, 8);
   EXPECT_LT(tk::geometry(list).y + tk::geometry(list).height, tk::screen_position(button("writer.exe")).second);
@@ -221,6 +248,24 @@ TEST_F(AppButtons, TheWindowListOpensForSeveralWindowsAndHides250msAfterThePoint
   EXPECT_NE(world().foreground, second);
   EXPECT_FALSE(tk::window_exists(list));
   (void)only;
+}
+
+TEST_F(AppButtons, TheWindowListOfManyWindowsKeepsItsTilesWideAndCountsTheRest) {
+  ProcessId pid = writer_process();
+  build_and_collect_icons();
+  for (int i = 0; i < 86; ++i) sim::add_window(pid, "Draft " + std::to_string(i), {.rect = {0, 0, 1600, 1000}});
+  hl::hover(button("writer.exe"));
+  tk::WindowId list = app_buttons().window_list;
+  ASSERT_TRUE(tk::window_exists(list));
+  const size_t shown = app_buttons().rows.size();
+  EXPECT_GE(shown, 2u);
+  EXPECT_LT(shown, 86u);
+  EXPECT_EQ(app_buttons().thumbnails.size(), shown);
+  for (auto [window, tile] : app_buttons().rows)
+    EXPECT_GE(tk::element_rect(tk::children(tile).back()).width, WINDOW_PREVIEW_MIN_WIDTH);
+  EXPECT_NE(hl::find_by_text(list, std::to_string(86 - shown) + " more windows"), 0u);
+  EXPECT_LE(tk::geometry(list).width, tk::screen_size().first - 16);
+  EXPECT_GE(tk::geometry(list).x, 8);
 }
 
 TEST_F(AppButtons, PreviewBoxesShrinkToFitTheScreen) {
@@ -289,7 +334,7 @@ TEST_F(AppButtons, StickyNotesAreReadOneAtATimeAtMostEvery15Seconds) {
   EXPECT_EQ(title_for_people(STICKY_NOTES, a, "Sticky Notes"), "Sticky Notes");  // not merged before collection
   hl::advance(WORKER_COLLECT_INTERVAL_MS);
   const sim::ChildRun& run = world().child_runs.front();
-  EXPECT_EQ(run.program, "powershell");
+  EXPECT_EQ(run.program, "C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe");
   std::string listed;
   for (const auto& w : windows_for_process(STICKY_NOTES)) listed += (listed.empty() ? "" : ",") + std::to_string(w.window);
   EXPECT_EQ(run.extra_environment,

@@ -69,5 +69,12 @@ TEST_F(AutocompleteFromHistory, ReadsTheDatabaseOnlyWhenTheTextCanMatch) {
   EXPECT_EQ(autocomplete_matches("re"), (std::vector<std::string>{"Write Report", "read papers"}));
 }
 
+TEST_F(AutocompleteFromHistory, ADottedCapitalIIsTypedAsAPlainI) {
+  init_db();
+  log_session_start("İzmir gezisi", 25, std::nullopt);
+  for (const char* typed : {"izm", "İzm", "IZM", "gez izm"})
+    EXPECT_EQ(autocomplete_matches(typed), std::vector<std::string>{"İzmir gezisi"}) << typed;
+}
+
 }  // namespace
 }  // namespace hushden

@@ -192,6 +192,18 @@ TEST_F(Catalogue, NamesAnAppByItsSettingItsDescriptionOrItsFileName) {
   EXPECT_EQ(app_display_name("fake.exe"), "Fake App");
 }
 
+// A worker's scan (the icon worker's, through the executable's path) reads the
+// settings copied for it on the UI thread, never the working values the UI thread
+// changes meanwhile.
+TEST_F(Catalogue, AWorkersScanReadsTheSettingsCopiedForIt) {
+  const std::string first = exe("bin/first.exe"), second = exe("bin/second.exe");
+  app().LAUNCH_COMMANDS = {{"tool.exe", first}};
+  const CatalogueSettings copies = catalogue_settings();
+  app().LAUNCH_COMMANDS = {{"tool.exe", second}};
+  EXPECT_EQ(app_exe_path("tool.exe", copies), first);
+  EXPECT_EQ(app_exe_path("tool.exe"), first);  // the scan's result is the cache's now
+}
+
 TEST_F(Catalogue, FindsAnExecutableByItsPathOrAlongThePath) {
   std::string installed = exe("apps/writer.exe");
   std::string on_path = exe("bin/tool.exe");

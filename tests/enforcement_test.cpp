@@ -318,6 +318,34 @@ TEST_F(Enforcement, ClearingTheDeskPutsEveryAppAway) {
   EXPECT_EQ(log_messages().back(), "Cleared the desk: 4 app(s) put away");
 }
 
+TEST_F(Enforcement, ClearingTheDeskAsksEveryAppAtOnceAndWaitsForThemTogether) {
+  std::vector<WindowHandle> desk;
+  for (int i = 0; i < 20; ++i) desk.push_back(app_window("app" + std::to_string(i) + ".exe", "Window"));
+  const int64_t before = steady_now_ms();
+  clear_the_desk();
+  for (WindowHandle w : desk) EXPECT_TRUE(minimised(w));
+  // Each app was asked without waiting for it; one look found them all done.
+  EXPECT_EQ(sim::count_requests("PostMessageW"), desk.size());
+  EXPECT_EQ(sim::count_requests("SendMessageTimeoutW"), 0u);
+  EXPECT_LT(steady_now_ms() - before, MINIMISE_FALLBACK_AFTER_MS);
+  EXPECT_EQ(log_messages().back(), "Cleared the desk: 20 app(s) put away");
+
+  // An app that ignores the request is minimised by the fallback; a hung one is asked
+  // and left (it minimises when it pumps again), within the budget.
+  WindowHandle stubborn = app_window("stubborn.exe", "Window");
+  sim::find_window(stubborn)->ignores_syscommand = true;
+  WindowHandle hung = app_window("hung.exe", "Window");
+  sim::set_hung(hung, true);
+  const int64_t again = steady_now_ms();
+  clear_the_desk();
+  EXPECT_TRUE(minimised(stubborn));
+  EXPECT_FALSE(minimised(hung));
+  EXPECT_LE(steady_now_ms() - again, WINDOW_REQUEST_TIMEOUT_MS + 20);
+  EXPECT_EQ(log_messages().back(), "Cleared the desk: 2 app(s) put away");
+  sim::set_hung(hung, false);
+  EXPECT_TRUE(minimised(hung));
+}
+
 TEST_F(Enforcement, TheWindowsTaskbarStaysHiddenWhileTheRoomIsClosed) {
   struct Case {
     bool room_closed, check_running, hidden_after;

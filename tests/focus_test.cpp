@@ -195,7 +195,7 @@ TEST_F(Focus, AnExtraCheckStartsOnlyOnceThePasswordIsRight) {
   EXPECT_EQ(checks_taken_today(), 4);
 }
 
-TEST_F(Focus, AQuickCheckOpensTheRoomForTenMinutesAndEndsByItself) {
+TEST_F(Focus, AQuickCheckOpensTheRoomForTenMinutesAndItsEndClosesIt) {
   sim::set_local_time(2026, 3, 2, 10, 0, 0);
   int64_t ends_at = *session().session_ends_at;
   choose_quick_check_row();
@@ -205,7 +205,8 @@ TEST_F(Focus, AQuickCheckOpensTheRoomForTenMinutesAndEndsByItself) {
   start_quick_check();  // one at a time
   EXPECT_EQ(checks_taken_today(), 1);
 
-  // The tick's end condition, once a second from 10:00:01.
+  // The end condition the tick asks once a second, from 10:00:01 (the tick itself
+  // ends checks in the session tests).
   int ticks_until_due = 0;
   while (!quick_check_due(local_now_us())) {
     sim::advance_clock_ms(1000);

@@ -37,6 +37,8 @@ class Launching : public testing::ProgramTest {
     write_text(path, text);
     return path;
   }
+  // The command interpreter, by its full path in the system folder.
+  const std::string cmd = "\"C:\\Windows\\System32\\cmd.exe\"";
   // The requests that start something: shell opens and created processes.
   std::vector<std::string> starts() {
     std::vector<std::string> out;
@@ -106,8 +108,12 @@ TEST_F(Launching, CommandRoutesInOrder) {
     std::vector<std::string> starts;
     std::string log;
   } cases[] = {
+      // A NUL would end the command where Windows reads it: "run.cmd\0.bat" is no batch file.
+      {batch + std::string("\0.bat", 5), false, {},
+       "Could not launch " + hushden::quoted(batch + std::string("\0.bat", 5)) + ": it holds a NUL character"},
+      {std::string("winword\0 & calc", 15), false, {}, "Could not launch 'winword\\0 & calc': it holds a NUL"},
       // A batch file on the PATH runs through cmd.exe without a console, never the shell.
-      {"tool", true, {"CreateProcessW cmd.exe /d /s /c \"\"" + batch + "\"\""},
+      {"tool", true, {"CreateProcessW " + cmd + " /d /s /c \"\"" + batch + "\"\""},
        "Launched " + hushden::quoted(batch) + " without a console window"},
       // The shell first: App Paths names, protocols, full paths.
       {"winword", true, {"ShellExecuteExW winword"}, ""},
@@ -135,7 +141,7 @@ TEST_F(Launching, CommandRoutesInOrder) {
 TEST_F(Launching, BatchFilesStayOneArgumentForTheCommandInterpreter) {
   std::string odd = file("bin/a&b (x).bat", "");
   EXPECT_TRUE(launch_without_a_console(odd));
-  EXPECT_EQ(starts().back(), "CreateProcessW cmd.exe /d /s /c \"\"" + odd + "\"\"");
+  EXPECT_EQ(starts().back(), "CreateProcessW " + cmd + " /d /s /c \"\"" + odd + "\"\"");
   // The interpreter would expand a percent sign even inside quotes.
   world().requests.clear();
   EXPECT_FALSE(launch_without_a_console(file("bin/%PATH%.bat", "")));
@@ -176,10 +182,35 @@ TEST_F(Launching, CommandLineArgumentsReadBackAsThemselves) {
       {"C:\\dir\\", "C:\\dir\\"},
       {"C:\\my dir\\", "\"C:\\my dir\\\\\""},
       {"a\\\"b", "\"a\\\\\\\"b\""},
-      {"x&y|z", "\"x&y|z\""},
+      {"\"&calc", "\"\\\"&calc\""},
+      {"x&y|z", "x&y|z"},
+      {"100%", "100%"},
+      {"\t\\\\\"\\", "\"\t\\\\\\\\\\\"\\\\\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(command_line_argument(c.argument), c.written) << c.argument;
+  for (const auto& c : cases) {
+    EXPECT_EQ(c_runtime_argument(c.argument), c.written) << c.argument;
+    // Split as the C runtime splits, it is the one argument again.
+    EXPECT_EQ(command_line_arguments("prog " + c_runtime_argument(c.argument)), std::vector<std::string>{c.argument})
+        << c.argument;
+  }
   EXPECT_EQ(command_line("powershell", {"-Command", "Write-Output 1"}), "powershell -Command \"Write-Output 1\"");
+}
+
+TEST_F(Launching, NothingHoldingANulIsHandedToWindows) {
+  const std::string nul("a\0b", 3);
+  std::string error;
+  EXPECT_FALSE(shell_open(nul, &error));
+  EXPECT_EQ(error, HOLDS_A_NUL);
+  EXPECT_FALSE(start_process_without_console("prog " + nul, &error));
+  world().child_answer = [](const sim::ChildRun&) { return std::optional<std::string>("answer"); };
+  EXPECT_FALSE(run_hidden_process("prog", {nul}, {}, 1000, &error));
+  EXPECT_FALSE(run_hidden_process("prog", {}, {{"NAME", nul}}, 1000, &error));
+  EXPECT_TRUE(starts().empty());
+  EXPECT_TRUE(world().child_runs.empty());
+  // A launch command with a NUL in the settings starts nothing by it.
+  file("bin/run.cmd", "@echo off");
+  start_app("tool.exe", at("bin/run.cmd") + std::string("\0.bat", 5));
+  EXPECT_TRUE(starts().empty());
 }
 
 }  // namespace

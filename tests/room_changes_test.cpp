@@ -6,7 +6,10 @@
 #include "app/startup.h"
 #include "catalogue/apps.h"
 #include "catalogue/choosable.h"
+#include "base/paths.h"
+#include "common/files.h"
 #include "controls/lists.h"
+#include "icons/icons.h"
 #include "session/changes.h"
 #include "session/enforcement.h"
 #include "session/lifecycle.h"
@@ -367,12 +370,26 @@ TEST_F(RoomChanges, TheLockedDoorLeavesOnlyTheUnlockRowAndItsPassword) {
 }
 
 TEST_F(RoomChanges, TheQuickMenuRowsOpenThePickers) {
+  // chrome.exe's icons are in the cache; the other apps have none anywhere.
+  make_folders(paths().ICON_CACHE_DIR);
+  tk::ImageRef blue = tk::image_from_rgba(ICON_SIZE, ICON_SIZE, std::vector<uint8_t>(ICON_SIZE * ICON_SIZE * 4, 200));
+  for (const char* variant : {"colour", "grey"}) tk::save_png(*blue, icon_cache_file("chrome.exe", variant));
+  auto icon_drawn = [](tk::WindowId w, tk::ElementId row) {
+    for (const hl::DrawOp& op : hl::paint_window(w))
+      if (op.op == hl::Op::Image && op.element == row) return op.image;
+    return tk::ImageRef();
+  };
+
   begin_session("write", 60);
   open_quick_menu(strip_parts().menu_chip);
   hl::click(hl::find_by_text(quick_menu_window(), "Admit app"));
   tk::WindowId picker = picker_window();
   ASSERT_TRUE(picker);
   EXPECT_TRUE(hl::find_by_text(picker, "Admit which app?"));
+  tk::ImageRef shown = icon_drawn(picker, hl::find_by_text(picker, app_display_name("chrome.exe")));
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(std::pair(shown->width, shown->height), std::pair(LIST_ICON_SIZE, LIST_ICON_SIZE));
+  EXPECT_FALSE(icon_drawn(picker, hl::find_by_text(picker, app_display_name("slack.exe"))));
   hl::click(hl::find_by_text(picker, app_display_name("chrome.exe")));
   EXPECT_FALSE(picker_window());
   EXPECT_TRUE(featured().count("chrome.exe"));
@@ -380,6 +397,7 @@ TEST_F(RoomChanges, TheQuickMenuRowsOpenThePickers) {
   open_quick_menu(strip_parts().menu_chip);
   hl::click(hl::find_by_text(quick_menu_window(), "Dismiss app"));
   ASSERT_TRUE(picker_window());
+  EXPECT_TRUE(icon_drawn(picker_window(), hl::find_by_text(picker_window(), app_display_name("chrome.exe"))));
   hl::click(hl::find_by_text(picker_window(), app_display_name("chrome.exe")));
   EXPECT_FALSE(featured().count("chrome.exe"));
   EXPECT_TRUE(app_blocked("chrome.exe"));

@@ -279,6 +279,44 @@ TEST_F(Sessions, ExtensionsAreCappedAndTheSafetyEndHolds) {
   EXPECT_EQ(rows("SELECT end_reason FROM sessions")[0][0], "max_duration_safety");
 }
 
+TEST_F(Sessions, TheTickPausesBlockingDuringAQuickCheckAndEndsItAfterTenMinutes) {
+  answer("write for 1h");
+  hl::advance(1000);
+  start_quick_check();
+  ASSERT_TRUE(quick_check().current_check_id);
+  EXPECT_TRUE(windows_taskbar_visible());
+  WindowHandle news = sim::add_window(sim::add_process("chrome.exe"), "News");
+  hl::advance(5000);
+  EXPECT_FALSE(sim::find_window(news)->minimised);  // the room is open
+  hl::advance(QUICK_CHECK_MINUTES * MINUTE_MS - 6000);
+  EXPECT_TRUE(quick_check().current_check_id);
+  EXPECT_FALSE(sim::find_window(news)->minimised);
+  hl::advance(2000);
+  EXPECT_FALSE(quick_check().current_check_id);
+  EXPECT_TRUE(session().room_is_closed);
+  EXPECT_FALSE(windows_taskbar_visible());
+  EXPECT_TRUE(sim::find_window(news)->minimised);
+  EXPECT_EQ(rows("SELECT count(*) FROM quick_checks WHERE ended_at IS NOT NULL"),
+            (std::vector<std::vector<std::string>>{{"1"}}));
+}
+
+TEST_F(Sessions, ASessionEndingDuringAQuickCheckEndsTheCheckToo) {
+  answer("write for 5m");
+  ASSERT_TRUE(session().active());
+  start_quick_check();
+  ASSERT_TRUE(quick_check().current_check_id);
+  hl::advance(5 * MINUTE_MS + 1000);
+  EXPECT_FALSE(session().active());
+  EXPECT_FALSE(quick_check().current_check_id);
+  EXPECT_FALSE(quick_check().current_check_ends_at);
+  EXPECT_EQ(rows("SELECT count(*) FROM quick_checks WHERE ended_at IS NOT NULL"),
+            (std::vector<std::vector<std::string>>{{"1"}}));
+  EXPECT_EQ(current_question(), "Time's up on 'write'. Continue, or something new?");
+  // Nothing of the check is left to end later.
+  hl::advance(QUICK_CHECK_MINUTES * MINUTE_MS);
+  EXPECT_EQ(rows("SELECT count(*) FROM quick_checks"), (std::vector<std::vector<std::string>>{{"1"}}));
+}
+
 TEST_F(Sessions, TheExtendPromptKeepsItsWindowUntilTheAnswerIsGood) {
   answer("write for 1h");
   tk::WindowId w = prompt_extend_timer();

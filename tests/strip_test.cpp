@@ -19,6 +19,9 @@
 #include "strip/room.h"
 #include "strip/status.h"
 #include "support/fixture.h"
+#include "support/tiny_font.h"
+#include "common/files.h"
+#include "controls/look.h"
 #include "toolkit/headless/headless.h"
 #include "toolkit/native.h"
 #include "winlayer/sim/sim.h"
@@ -395,6 +398,44 @@ TEST_F(Strip, ChipsShowOnlyWhenSomethingIsWrong) {
   hl::hover(p.quick_settings_chip);  // no popup of its own
   hl::advance(250);
   EXPECT_FALSE(hover_popup_window());
+}
+
+TEST_F(Strip, TheNetworkChipShowsTheDrawnPictureWhenTheIconFontCanBeRead) {
+  hl::set_font_families({"Segoe UI", "Tahoma", "Segoe MDL2 Assets"});
+  reset_look();  // the fixture's windows looked for an icon font before it was installed
+  const std::string windows = join_path(temp_dir(), "Windows");
+  sim::world().environment["WINDIR"] = windows;
+  make_folders(join_path(windows, "Fonts"));
+  const std::string font_file = join_path(join_path(windows, "Fonts"), "segmdl2.ttf");
+  write_text(font_file, testing::tiny_font(WIFI_GLYPH));
+  sim::world().network = std::vector<NetworkInterface>{{"Ethernet", false}};
+  running_session(60);
+  show_strip();
+  const tk::ElementId label = chip_glyph_label(strip_parts().network_chip);
+  auto drawn = [&] {
+    for (const hl::DrawOp& op : hl::paint_window(app().strip_window))
+      if (op.op == hl::Op::Image && op.element == label) return op.image;
+    return tk::ImageRef();
+  };
+  update_status_icons();
+  tk::ImageRef picture = drawn();
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(tk::text(label), "");
+  EXPECT_EQ(std::pair(picture->width, picture->height), std::pair(NETWORK_OFF_ICON_SIZE, NETWORK_OFF_ICON_SIZE));
+  // The sign in the text colour: its middle is covered, its corners clear except
+  // where the slash runs from the lower left to the upper right.
+  auto alpha = [&](int x, int y) { return picture->rgba[(size_t(y) * size_t(picture->width) + size_t(x)) * 4 + 3]; };
+  EXPECT_GT(alpha(10, 10), 200);
+  EXPECT_EQ(alpha(0, 0), 0);
+  EXPECT_GT(alpha(3, 16), 100);
+  EXPECT_NEAR(int(picture->rgba[(10 * 20 + 10) * 4]), int(tk::parse_colour(TEXT_COLOR).r), 2);
+
+  // Without the font's file (or without an icon font) the chip shows its glyph.
+  reset_status_pictures();
+  remove_file(font_file);
+  update_status_icons();
+  EXPECT_FALSE(drawn());
+  EXPECT_EQ(tk::text(label), icon(NETWORK_OFFLINE_GLYPH));
 }
 
 TEST_F(Strip, TheTickRefreshesTheChipsEveryTenSeconds) {

@@ -2,6 +2,11 @@
 // once-a-second passes (which these tests never run).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "session/enforcement.h"
 #include "session/focus.h"
 #include "session/lifecycle.h"
 #include "session/state.h"
@@ -88,6 +93,35 @@ TEST_F(WindowEvents, HelpersAndFramesGoWithTheAppBehindThem) {
   EXPECT_FALSE(minimised(words_helper));
   EXPECT_TRUE(minimised(chromes_helper));
   EXPECT_TRUE(minimised(store.frame));
+}
+
+TEST_F(WindowEvents, MinimisesOnTheEventAreLoggedOncePerAppASecond) {
+  begin();
+  auto count = [this](const std::string& line) {
+    auto messages = log_messages();
+    return std::count(messages.begin(), messages.end(), line);
+  };
+  ProcessId chrome = sim::add_process("chrome.exe", {.parent = sim::add_process("winword.exe")});
+  std::vector<WindowHandle> burst;
+  for (int i = 0; i < 40; ++i) burst.push_back(sim::add_window(chrome, "tab " + std::to_string(i)));
+  sim::StoreApp store = sim::add_store_app("spotify.exe", "Spotify");
+  WindowHandle browser = window_of("explorer.exe", {.class_name = "CabinetWClass"});
+  hl::run_pending();
+  for (WindowHandle w : burst) EXPECT_TRUE(minimised(w));
+  EXPECT_TRUE(minimised(store.frame));
+  EXPECT_TRUE(minimised(browser));
+  EXPECT_EQ(count("Minimised: chrome.exe"), 1);
+  EXPECT_EQ(count("Minimised: spotify.exe (in its frame)"), 1);
+  EXPECT_EQ(count("Minimised: a File Explorer window"), 1);
+  EXPECT_EQ(count("WARNING: minimised chrome.exe, which winword.exe started. If Word misbehaves in a session, "
+                  "chrome.exe may be a helper it needs -- see EMBEDDED_HELPERS."),
+            1);
+
+  // A second later the app's next window writes its line again.
+  hl::advance(MINIMISED_LOG_GAP_MS);
+  sim::add_window(chrome, "late tab");
+  hl::run_pending();
+  EXPECT_EQ(count("Minimised: chrome.exe"), 2);
 }
 
 TEST_F(WindowEvents, ListeningOnlyWhileTheRoomIsClosed) {

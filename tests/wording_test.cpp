@@ -67,6 +67,14 @@ TEST(Wording, IntentionKey) {
       // character at a time by earlier versions meets today's; alone it stays.
       {"νομοσ και ταξη", "νομος και ταξη"},
       {"σ", "σ"},
+      // A dotted capital I keys as the plain i one types, and so do keys that earlier
+      // versions wrote with the combining dot.
+      {"İzmir gezisi", "izmir gezisi"},
+      {"İSTANBUL", "istanbul"},
+      {"i\u0307zmir", "izmir"},
+      {"I\u0307\u0307zmir", "izmir"},
+      {"İ\u0301", "i\u0301"},
+      {"a\u0307", "a\u0307"},  // the dot stays on other letters
       // Plain ASCII that is almost its own key.
       {"write for", "write"},
       {"write plan for around", "write plan"},
@@ -130,12 +138,37 @@ TEST(Wording, TidyingArbitraryTextIsStableAndWellFormed) {
     const std::string key = intention_key(text);
     ASSERT_EQ(tidy_intention(tidied), tidied) << testing::escaped(text);
     ASSERT_EQ(intention_key(key), key) << testing::escaped(text);
-    ASSERT_EQ(key, utf8::encode(utf8::final_sigmas(utf8::decode(utf8::lower(tidied))))) << testing::escaped(text);
+    ASSERT_EQ(intention_key(utf8::lower(tidied)), key) << testing::escaped(text);
     ASSERT_TRUE(utf8::is_valid(tidied)) << testing::escaped(text);
     ASSERT_LE(utf8::length(tidied), utf8::length(text));
     (void)room_lead_in(text);
     ASSERT_LE(utf8::length(ellipsize(text, 7)), 7u);
   }
+}
+
+// Every character whose lower case is not one simple mapping (Unicode's special
+// casings: the dotted capital I, the final sigma, ligatures, Greek with iota, the
+// Lithuanian and Turkish letters), alone and between letters that change with it:
+// the key of a key is the key itself, and it never holds an "i" with a dot above.
+TEST(Wording, KeysOfSpecialCasingsAreTheirOwnKeys) {
+  const std::vector<std::pair<char32_t, char32_t>> special = {
+      {0x00DF, 0x00DF}, {0x0130, 0x0130}, {0x0149, 0x0149}, {0x01F0, 0x01F0}, {0x0390, 0x0390},
+      {0x03A3, 0x03A3}, {0x03B0, 0x03B0}, {0x0587, 0x0587}, {0x1E96, 0x1E9A}, {0x1F50, 0x1F56},
+      {0x1F80, 0x1FAF}, {0x1FB2, 0x1FB4}, {0x1FB6, 0x1FB7}, {0x1FBC, 0x1FBC}, {0x1FC2, 0x1FC4},
+      {0x1FC6, 0x1FC7}, {0x1FCC, 0x1FCC}, {0x1FD2, 0x1FD3}, {0x1FD6, 0x1FD7}, {0x1FE2, 0x1FE4},
+      {0x1FE6, 0x1FE7}, {0x1FF2, 0x1FF4}, {0x1FF6, 0x1FF7}, {0x1FFC, 0x1FFC}, {0xFB00, 0xFB06},
+      {0xFB13, 0xFB17}, {'I', 'J'}, {0x00CC, 0x00CD}, {0x0128, 0x0128}, {0x012E, 0x012E},
+      {0x0307, 0x0307}, {0x0131, 0x0131}};
+  const std::u32string contexts[] = {U"#", U"#\u0307", U"I#", U"i#\u0307", U"\u0130#\u03A3 x", U"write # for"};
+  for (const auto& [first, last] : special)
+    for (char32_t c = first; c <= last; ++c)
+      for (std::u32string text : contexts) {
+        text.replace(text.find(U'#'), 1, 1, c);
+        const std::string typed = utf8::encode(text);
+        const std::string key = intention_key(typed);
+        EXPECT_EQ(intention_key(key), key) << testing::escaped(typed);
+        EXPECT_EQ(key.find("i\u0307"), std::string::npos) << testing::escaped(typed);
+      }
 }
 
 class Rekeying : public testing::ProgramTest {

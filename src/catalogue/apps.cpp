@@ -24,6 +24,10 @@ struct Settings {
   const Json& display_names;
 };
 Settings ui_settings() { return {app().LAUNCH_COMMANDS, app().APP_DISPLAY_NAMES}; }
+Settings settings_of(const CatalogueSettings& copies) {
+  static const Json none = Json::object();
+  return {copies.launch_commands ? *copies.launch_commands : none, copies.display_names ? *copies.display_names : none};
+}
 
 struct Catalogue {
   std::mutex lock;
@@ -269,14 +273,14 @@ bool younger_than(int seconds) {
 }
 
 // The worker's job. The flag is cleared whatever happens.
-void refresh_in_background(const Json& launch_commands, const Json& display_names) {
+void refresh_in_background(const CatalogueSettings& copies) {
   Catalogue& c = catalogue();
   struct ClearFlag {
     Catalogue& c;
     ~ClearFlag() { c.busy = false; }
   } clear{c};
   try {
-    Settings s{launch_commands, display_names};
+    Settings s = settings_of(copies);
     std::function<InstalledAppsScan()> scanner;
     {
       std::lock_guard<std::mutex> g(c.lock);
@@ -323,16 +327,28 @@ std::vector<std::string> START_MENU_DIRS() {
 
 InstalledAppsScan scan_installed_apps() { return scan_with(ui_settings()); }
 
-AppPaths installed_app_paths() {
+CatalogueSettings catalogue_settings() {
+  return {std::make_shared<const Json>(app().LAUNCH_COMMANDS), std::make_shared<const Json>(app().APP_DISPLAY_NAMES)};
+}
+
+namespace {
+
+AppPaths installed_app_paths_with(const Settings& s) {
   Catalogue& c = catalogue();
   {
     std::lock_guard<std::mutex> g(c.lock);
     if (younger_than(INSTALLED_APPS_REFRESH_SECONDS)) return c.paths;
   }
-  InstalledAppsScan scan = scan_installed_apps();
+  InstalledAppsScan scan = scan_with(s);
   store_installed_apps(scan.paths, std::move(scan.start_menu));
   return std::move(scan.paths);
 }
+
+}  // namespace
+
+AppPaths installed_app_paths() { return installed_app_paths_with(ui_settings()); }
+
+AppPaths installed_app_paths(const CatalogueSettings& copies) { return installed_app_paths_with(settings_of(copies)); }
 
 void store_installed_apps(AppPaths paths, std::set<std::string> from_start_menu) {
   Catalogue& c = catalogue();
@@ -354,10 +370,7 @@ void keep_installed_apps_fresh() {
   }
   c.busy = true;
   // The worker reads its own copies: the UI thread may change the settings meanwhile.
-  auto launch_commands = std::make_shared<const Json>(app().LAUNCH_COMMANDS);
-  auto display_names = std::make_shared<const Json>(app().APP_DISPLAY_NAMES);
-  if (!start_worker("The installed-apps scan",
-                    [launch_commands, display_names] { refresh_in_background(*launch_commands, *display_names); }))
+  if (!start_worker("The installed-apps scan", [copies = catalogue_settings()] { refresh_in_background(copies); }))
     c.busy = false;
 }
 
@@ -387,6 +400,10 @@ std::optional<std::string> file_description(const std::string& path) {
 
 std::optional<std::string> app_exe_path(const std::string& process_name) {
   return exe_path_in(installed_app_paths(), process_name);
+}
+
+std::optional<std::string> app_exe_path(const std::string& process_name, const CatalogueSettings& copies) {
+  return exe_path_in(installed_app_paths(copies), process_name);
 }
 
 std::string app_display_name(const std::string& process_name) {

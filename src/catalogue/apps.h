@@ -11,12 +11,14 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "settings/appconfig.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {
@@ -44,6 +46,14 @@ struct InstalledAppsScan {
   std::set<std::string> start_menu;  // lower-case file names of every Start-menu target
 };
 
+// The settings a scan reads (the launch commands and display names), copied on the UI
+// thread for a worker: the UI thread may change its working values meanwhile.
+struct CatalogueSettings {
+  std::shared_ptr<const Json> launch_commands, display_names;
+};
+// Copies of the working values now (UI thread).
+CatalogueSettings catalogue_settings();
+
 // ---- the scan and its cache ------------------------------------------------------------
 // Scans now on the calling thread; does not touch the cache.
 InstalledAppsScan scan_installed_apps();
@@ -51,6 +61,8 @@ InstalledAppsScan scan_installed_apps();
 // cache older than INSTALLED_APPS_REFRESH_SECONDS (or none) is replaced by a scan on
 // the calling thread first.
 AppPaths installed_app_paths();
+// The same for a worker: a scan it needs reads these copies.
+AppPaths installed_app_paths(const CatalogueSettings& copies);
 // Replaces the cache in one step: the paths, the Start-menu names, no discovered apps
 // yet, stored now.
 void store_installed_apps(AppPaths paths, std::set<std::string> from_start_menu);
@@ -75,6 +87,8 @@ std::optional<std::string> file_description(const std::string& path);
 // An existing executable for the process name: its installed path, else a PATH hit
 // for the name without its extension that is an .exe.
 std::optional<std::string> app_exe_path(const std::string& process_name);
+// The same for a worker, any scan reading the copies.
+std::optional<std::string> app_exe_path(const std::string& process_name, const CatalogueSettings& copies);
 // The name shown for an app: its configured display name, else (remembered for the
 // rest of the run) its file description, else the process name without extension.
 // Never empty.

@@ -38,10 +38,11 @@ std::optional<std::string> path_hit(const std::string& command) {
 
 // cmd.exe reads its own command line: after /s /c it drops the outer pair of quotes
 // and runs the rest, where the quoted path stays one word and &, |, ( and ) in it
-// stay text. Only % would still be expanded, so such a path is refused.
+// stay text. Only % would still be expanded, so such a path is refused (as is a NUL,
+// where Windows would end the line). cmd.exe itself is named by its full path.
 std::optional<std::string> batch_command_line(const std::string& path) {
-  if (path.find_first_of("%\"\r\n") != std::string::npos) return std::nullopt;
-  return "cmd.exe /d /s /c \"\"" + path + "\"\"";
+  if (path.find_first_of(std::string_view("%\"\r\n\0", 5)) != std::string::npos) return std::nullopt;
+  return "\"" + system_program(COMMAND_INTERPRETER) + "\" /d /s /c \"\"" + path + "\"\"";
 }
 
 }  // namespace
@@ -62,6 +63,11 @@ bool launch_without_a_console(const std::string& path) {
 }
 
 bool launch_app(const std::string& command) {
+  // Windows would read the command only up to a NUL, and run what stands before it.
+  if (holds_nul(command)) {
+    log_info("Could not launch " + quoted(command) + ": " + std::string(HOLDS_A_NUL));
+    return false;
+  }
   std::optional<std::string> hit = path_hit(command);
   if (hit) {
     std::string low = utf8::lower(*hit);

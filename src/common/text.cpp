@@ -12,6 +12,7 @@ std::string quoted(const std::string& s) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
       default: out += c;
     }
   }
@@ -67,10 +68,8 @@ std::vector<std::string> command_line_arguments(const std::string& line) {
   }
 }
 
-std::string command_line_argument(const std::string& argument) {
-  // Characters the command interpreter would act on are quoted too, so an argument
-  // handed to cmd.exe stays text.
-  if (!argument.empty() && argument.find_first_of(" \t\n\v\"&|<>^()") == std::string::npos) return argument;
+std::string c_runtime_argument(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) return argument;
   std::string out = "\"";
   size_t backslashes = 0;
   for (char c : argument) {
@@ -90,8 +89,8 @@ std::string command_line_argument(const std::string& argument) {
 }
 
 std::string command_line(const std::string& program, const std::vector<std::string>& arguments) {
-  std::string out = command_line_argument(program);
-  for (const auto& a : arguments) out += " " + command_line_argument(a);
+  std::string out = c_runtime_argument(program);
+  for (const auto& a : arguments) out += " " + c_runtime_argument(a);
   return out;
 }
 

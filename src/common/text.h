@@ -20,10 +20,12 @@ std::string ellipsize(const std::string& text, int limit);
 // doubled quote inside quotes is a literal quote.
 std::vector<std::string> command_line_arguments(const std::string& line);
 
-// One argument written so that a program's command-line parser (the C runtime's
-// rules) reads it back as exactly this one argument: quoted when it is empty or holds
-// spaces, tabs or quotes, with quotes and the backslashes before them escaped.
-std::string command_line_argument(const std::string& argument);
+// One argument written so that a program that splits its command line by the C
+// runtime's rules (as command_line_arguments above) reads it back as exactly this one
+// argument: quoted when it is empty or holds spaces, tabs or quotes, with quotes and
+// the backslashes before them escaped. Not for cmd.exe, which reads neither \" nor
+// leaves % alone: lines for it are built apart.
+std::string c_runtime_argument(const std::string& argument);
 // A program and its arguments as one command line, each part quoted as above.
 std::string command_line(const std::string& program, const std::vector<std::string>& arguments);
 

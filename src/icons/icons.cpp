@@ -69,7 +69,7 @@ tk::ImageRef load_cached(const std::string& path, int size, std::string* error) 
 tk::ImageRef strip_icon(const std::string& process_name, const std::string& variant, bool may_extract) {
   const std::string v = variant_word(variant);
   if (tk::ImageRef* known = remembered(process_name, v)) return *known;
-  if (!strip_files_present(process_name) && (!may_extract || !extract_icon_to_disk(process_name))) {
+  if (!strip_files_present(process_name) && (!may_extract || !extract_icon_to_disk(process_name, catalogue_settings()))) {
     // Neither variant is searched for again this run.
     remember(process_name, v == "grey" ? "colour" : "grey", nullptr);
     return remember(process_name, v, nullptr);
@@ -94,7 +94,7 @@ tk::ImageRef grid_icon(const std::string& process_name, const std::string& varia
   const std::string v = variant_word(variant), kind = "large-" + v;
   if (tk::ImageRef* known = remembered(process_name, kind)) return *known;
   const std::string large = icon_cache_file(process_name, "large"), large_grey = icon_cache_file(process_name, "large.grey");
-  if (!file_exists(large) && may_extract) extract_icon_to_disk(process_name);
+  if (!file_exists(large) && may_extract) extract_icon_to_disk(process_name, catalogue_settings());
   std::string error;
   if (file_exists(large) && !file_exists(large_grey)) {
     tk::ImageRef colour = tk::load_png(large);
@@ -236,7 +236,7 @@ bool save_icon_from_exe(const std::string& process_name, const std::string& exe_
          save_grey_copy(*large, icon_cache_file(process_name, "large.grey"));
 }
 
-bool extract_icon_to_disk(const std::string& process_name) {
+bool extract_icon_to_disk(const std::string& process_name, const CatalogueSettings& copies) {
   for (const ProcessDetails& p : list_processes_with_details()) {
     if (utf8::lower(p.name) != process_name || !p.executable_path) continue;
     if (save_icon_from_exe(process_name, *p.executable_path)) {
@@ -248,7 +248,7 @@ bool extract_icon_to_disk(const std::string& process_name) {
     log_info("Extracted icon for " + process_name + " (Start Menu shortcut)");
     return true;
   }
-  if (auto installed = app_exe_path(process_name); installed && save_icon_from_exe(process_name, *installed)) {
+  if (auto installed = app_exe_path(process_name, copies); installed && save_icon_from_exe(process_name, *installed)) {
     log_info("Extracted icon for " + process_name + " (installed app)");
     return true;
   }
@@ -280,12 +280,12 @@ void request_icon(const std::string& process_name, int size, bool grey, std::fun
   if (running) return;
   bool started = start_worker(
       "Extracting the icon of " + process_name,
-      [process_name, exe_path] {
+      [process_name, exe_path, copies = catalogue_settings()] {
         if (!exe_path.empty() && save_icon_from_exe(process_name, exe_path)) {
           log_info("Extracted icon for " + process_name + " (" + exe_path + ")");
           return true;
         }
-        return extract_icon_to_disk(process_name);
+        return extract_icon_to_disk(process_name, copies);
       },
       std::function<void(std::optional<bool>)>([process_name](std::optional<bool>) {
         auto it = state().extracting.find(process_name);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/apps.h"
 #include "toolkit/toolkit.h"
 
 namespace hushden {
@@ -34,8 +35,9 @@ std::optional<std::string> pick_packaged_logo(const std::string& folder, const s
 std::optional<tk::Image> icon_image_from_packaged_app(const std::string& exe_path);
 // Writes the four cache files of the app; true when they were written.
 bool save_icon_from_exe(const std::string& process_name, const std::string& exe_path);
-// Tries running processes, the Start menu and the installed path, in that order.
-bool extract_icon_to_disk(const std::string& process_name);
+// Tries running processes, the Start menu and the installed path, in that order; a
+// scan of the installed apps it needs reads the copies (taken on the UI thread).
+bool extract_icon_to_disk(const std::string& process_name, const CatalogueSettings& copies);
 bool save_grey_copy(const tk::Image& image, const std::string& path);
 // The cache file of an app: "{process_name}.{suffix}.png" in the icon cache folder.
 std::string icon_cache_file(const std::string& process_name, const std::string& suffix);

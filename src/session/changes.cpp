@@ -11,6 +11,7 @@
 #include "common/utf8.h"
 #include "controls/lists.h"
 #include "catalogue/appsets.h"
+#include "icons/icons.h"
 #include "session/parsing.h"
 #include "session/prompts.h"
 #include "session/rooms.h"
@@ -110,6 +111,12 @@ tk::ElementId picker_row(tk::ElementId column, const std::string& name, const Pi
     if (on_choose) on_choose(name);
   };
   tk::ElementId text = tk::add_button(row, display_of(name), choose);
+  // The app's 16-pixel colour list icon before its name: at once when known, else
+  // once a worker has taken it out of the app.
+  auto show_icon = [text](tk::ImageRef icon) {
+    if (icon && tk::exists(text)) tk::set_image(text, std::move(icon));
+  };
+  show_icon(process_icon(name, LIST_ICON_SIZE, false, show_icon));
   tk::set_font(text, FONT_SMALL);
   tk::set_justify(text, tk::Justify::Left);
   tk::set_inner_padding(text, 8, 0);

@@ -1,5 +1,6 @@
 #include "session/enforcement.h"
 
+#include <algorithm>
 #include <exception>
 #include <set>
 #include <unordered_map>
@@ -45,6 +46,9 @@ struct EnforcementState {
   std::set<std::pair<std::string, std::string>> warned_pairs;
   std::unordered_map<ProcessId, KnownProcess> processes;
   std::unordered_map<WindowHandle, WindowFacts> windows_in_view;
+  // When each "Minimised: ..." line was last written (steady ms), so that a burst of
+  // windows judged on their events writes one line per app a second.
+  std::unordered_map<std::string, int64_t> minimised_logged_ms;
 };
 
 EnforcementState& state() {
@@ -113,6 +117,8 @@ std::optional<ProcessFacts> living_parent(const ProcessFacts& child, ProcessList
   return parent;
 }
 
+// The owner of a helper: the nearest ancestor that is not an embedded helper; absent
+// when there is none or the ancestry cannot be read (nothing is cached then).
 std::optional<std::string> owner_with(ProcessId pid, ProcessListing& listing) {
   std::optional<int64_t> created = process_creation_time(pid);
   if (!created) return std::nullopt;
@@ -154,6 +160,8 @@ bool blocked_with(const std::string& name, std::optional<ProcessId> process, Pro
   return true;
 }
 
+// The warning that a minimised app was started by an allowed one (it may be a helper
+// the allowed app needs), given once per pair of names.
 void warn_with(ProcessId process, const std::string& name, ProcessListing& listing) {
   if (EMBEDDED_HELPERS().count(name)) return;
   auto me = facts_of(process, listing, false);
@@ -216,21 +224,6 @@ bool app_blocked(const std::string& name, std::optional<ProcessId> process) {
   return blocked_with(name, process, listing);
 }
 
-std::optional<std::string> owner_of_helper(ProcessId process) {
-  ProcessListing listing;
-  return owner_with(process, listing);
-}
-
-bool helper_of_allowed_app(ProcessId process) {
-  std::optional<std::string> owner = owner_of_helper(process);
-  return owner && session().current_session_allowlist.count(*owner) > 0;
-}
-
-void warn_if_started_by_allowed_app(ProcessId process, const std::string& name) {
-  ProcessListing listing;
-  warn_with(process, name, listing);
-}
-
 namespace {
 
 // What is shared by the judgements of one look at the windows.
@@ -278,6 +271,22 @@ Minimised judge_window(WindowHandle w, const WindowFacts& facts, bool known, Jud
   return {Minimised::APP, facts.pid, *verdict.blocked_name};
 }
 
+// The line for a minimise, and for an app the warning about the app that started it.
+// The pass writes every line; a window judged on its event writes its app's line only
+// when that line was not written in the last second (the warning is always weighed).
+void log_minimised(const Minimised& m, Judging& j, bool from_pass) {
+  std::string line = m.kind == Minimised::FILE_BROWSER ? std::string("Minimised: a File Explorer window")
+                     : m.kind == Minimised::FRAME      ? "Minimised: " + m.name + " (in its frame)"
+                                                       : "Minimised: " + m.name;
+  const int64_t now = steady_now_ms();
+  auto [it, first] = state().minimised_logged_ms.try_emplace(line, now);
+  if (first || from_pass || now - it->second >= MINIMISED_LOG_GAP_MS) {
+    it->second = now;
+    log_info(line);
+  }
+  if (m.kind == Minimised::APP) warn_with(m.pid, m.name, j.listing);
+}
+
 }  // namespace
 
 // One look at every top-level window instead of a walk over every process: only a
@@ -310,15 +319,8 @@ void enforce_blocking(std::optional<int64_t>) {
   }
   st.windows_in_view = std::move(in_view);
 
-  for (int i = 0; i < browsers_minimised; ++i) log_info("Minimised: a File Explorer window");
-  for (const Minimised& m : minimised) {
-    if (m.kind == Minimised::FRAME) {
-      log_info("Minimised: " + m.name + " (in its frame)");
-      continue;
-    }
-    log_info("Minimised: " + m.name);
-    warn_with(m.pid, m.name, judging.listing);
-  }
+  for (int i = 0; i < browsers_minimised; ++i) log_minimised({Minimised::FILE_BROWSER, 0, {}}, judging, true);
+  for (const Minimised& m : minimised) log_minimised(m, judging, true);
 }
 
 bool minimise_if_blocked(WindowHandle window) {
@@ -326,39 +328,29 @@ bool minimise_if_blocked(WindowHandle window) {
   WindowFacts facts{window_pid(window), window_class(window)};
   if (facts.pid == 0) return false;
   Judging judging;
-  return judge_window(window, facts, false, judging).kind != Minimised::NOTHING;
+  Minimised m = judge_window(window, facts, false, judging);
+  if (m.kind == Minimised::NOTHING) return false;
+  log_minimised(m, judging, false);
+  return true;
 }
 
-void enforce_frame_windows() {
-  ProcessListing listing;
-  for (const FrameEntry& f : frame_windows()) {
-    if (!f.hosted_pid) continue;
-    auto facts = facts_of(*f.hosted_pid, listing, true);
-    if (!facts || !facts->created || facts->name.empty()) continue;
-    if (blocked_with(facts->name, std::nullopt, listing) && minimise_window(f.frame))
-      log_info("Minimised: " + facts->name + " (in its frame)");
-  }
-}
-
-void enforce_file_browser_windows() {
-  if (!app_blocked(std::string(FILE_BROWSER_PROCESS))) return;
-  for (WindowHandle w : file_browser_windows())
-    if (minimise_window(w)) log_info("Minimised: a File Explorer window");
-}
-
+// Every app is asked at once and the apps minimise side by side: one after another,
+// a desk of twenty windows took over half a second.
 void clear_the_desk() {
   auto by_pid = windows_by_pid();
   const ProcessId me = own_pid();
-  int cleared = 0;
+  std::vector<std::vector<WindowHandle>> lists;
   for (const ProcessEntry& p : list_processes()) {
     std::string name = utf8::lower(p.name);
     if (name.empty() || p.pid == me || NEVER_KILL().count(name) || ALWAYS_AVAILABLE().count(name)) continue;
     auto it = by_pid.find(p.pid);
     if (it == by_pid.end() || it->second.empty()) continue;
-    if (minimise_process_windows(p.pid, it->second)) ++cleared;
+    lists.push_back(std::move(it->second));
   }
-  for (WindowHandle w : file_browser_windows())
-    if (minimise_window(w)) ++cleared;
+  // Each file-browser window counts on its own.
+  for (WindowHandle w : file_browser_windows()) lists.push_back({w});
+  std::vector<bool> asked = minimise_windows_together(lists);
+  const auto cleared = std::count(asked.begin(), asked.end(), true);
   log_info("Cleared the desk: " + std::to_string(cleared) + " app(s) put away");
 }
 
@@ -380,7 +372,9 @@ bool inside_folder(const std::string& path, std::string folder) {
 
 }  // namespace
 
-void learn_apps_you_use() { learn_apps_you_use(installed_app_paths); }
+void learn_apps_you_use() {
+  learn_apps_you_use([] { return installed_app_paths(); });
+}
 
 void learn_apps_you_use(const std::function<std::map<std::string, std::string>()>& installed_paths) {
   try {

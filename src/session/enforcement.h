@@ -19,23 +19,19 @@ namespace hushden {
 constexpr int LEARN_APP_SECONDS = 300;
 // How far up an embedded helper's ancestry the owner is looked for.
 constexpr int MAX_HELPER_ANCESTORS = 5;
+// A window minimised on its event writes its app's "Minimised" line at most this often.
+constexpr int64_t MINIMISED_LOG_GAP_MS = 1000;
 
 // Whether the app of that (lower-case) process name is blocked now. The process id
 // is only used for embedded helpers.
 bool app_blocked(const std::string& name, std::optional<ProcessId> process = std::nullopt);
-// The nearest ancestor that is not an embedded helper; absent when there is none or
-// the ancestry cannot be read.
-std::optional<std::string> owner_of_helper(ProcessId process);
-bool helper_of_allowed_app(ProcessId process);
 
 // One enforcement pass (the session id is not used).
 void enforce_blocking(std::optional<int64_t> session_id = std::nullopt);
 // The pass's judgement of one top-level window, for a window that just came into
-// view: minimised when the pass would minimise it; true when it was. Logs nothing.
+// view: minimised when the pass would minimise it, and logged as the pass logs it
+// (one line per app a second at most); true when it was.
 bool minimise_if_blocked(WindowHandle window);
-void enforce_frame_windows();
-void enforce_file_browser_windows();
-void warn_if_started_by_allowed_app(ProcessId process, const std::string& name);
 
 void clear_the_desk();
 void learn_apps_you_use();

@@ -195,6 +195,23 @@ bool plainly_own_key(std::string_view text) {
                       });
 }
 
+// The combining dots above right after an "i" dropped: lower case writes the capital
+// dotted I as "i" and such a dot, but a key is written as one types it ("izmir" finds
+// "İzmir"), and keys of earlier versions that held the dot meet today's.
+std::u32string undotted_i(std::u32string text) {
+  constexpr char32_t COMBINING_DOT_ABOVE = 0x0307;
+  size_t out = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == COMBINING_DOT_ABOVE && out > 0 && text[out - 1] == U'i') {
+      // Every dot of a run goes, so that the key of a key is the key itself.
+      continue;
+    }
+    text[out++] = text[i];
+  }
+  text.resize(out);
+  return text;
+}
+
 bool listed(const std::vector<std::string>& list, const std::string& word) {
   return std::find(list.begin(), list.end(), word) != list.end();
 }
@@ -228,7 +245,7 @@ std::string intention_key(const std::string& text) {
     for (char& c : key) c = lower1(c);
     return key;
   }
-  return utf8::encode(utf8::final_sigmas(utf8::lower(tidy32(text))));
+  return utf8::encode(undotted_i(utf8::final_sigmas(utf8::lower(tidy32(text)))));
 }
 
 std::string room_lead_in(const std::string& intention) {

@@ -394,6 +394,16 @@ void show_window_list(tk::ElementId button, const std::string& process_name) {
   std::vector<WindowEntry> windows = windows_for_process(process_name);
   if (int(windows.size()) < WINDOW_LIST_MIN) return;
   if (process_name == STICKY_NOTES) maybe_read_note_titles(steady_now_ms());
+  const int screen_width = tk::screen_size().first;
+  const int available = screen_width - 16 - 2 * WINDOW_PREVIEW_MARGIN;
+  // As many tiles as fit at their least width; the rest are counted on a line below.
+  const int least_tile = WINDOW_PREVIEW_MIN_WIDTH + WINDOW_PREVIEW_GAP + 2 * WINDOW_PREVIEW_INSET;
+  const size_t fit = size_t(std::max(1, available / least_tile));
+  const size_t not_shown = windows.size() > fit ? windows.size() - fit : 0;
+  windows.resize(windows.size() - not_shown);
+  const int largest = std::max(WINDOW_PREVIEW_MIN_WIDTH,
+                               std::min(WINDOW_PREVIEW_WIDTH, available / int(windows.size()) - WINDOW_PREVIEW_GAP -
+                                                                  2 * WINDOW_PREVIEW_INSET));
 
   tk::WindowId popup = tk::create_window({.title = "Hushden window list",
                                           .background = SECONDARY_BG,
@@ -404,10 +414,6 @@ void show_window_list(tk::ElementId button, const std::string& process_name) {
                                           .taskbar_button = false});
   st.window_list = popup;
   st.window_list_app = process_name;
-  const int screen_width = tk::screen_size().first;
-  const int available = screen_width - 16 - 2 * WINDOW_PREVIEW_MARGIN;
-  const int largest = std::min(WINDOW_PREVIEW_WIDTH, available / int(windows.size()) - WINDOW_PREVIEW_GAP -
-                                                         2 * WINDOW_PREVIEW_INSET);
   tk::ElementId root = tk::root(popup);
   tk::set_fill(root, SECONDARY_BG);
   tk::ElementId row = tk::add_frame(root);
@@ -451,6 +457,15 @@ void show_window_list(tk::ElementId button, const std::string& process_name) {
     boxes.push_back({window, box});
     st.rows.push_back({window, tile});
   }
+  if (not_shown) {
+    tk::ElementId more = tk::add_label(root, std::to_string(not_shown) + " more " +
+                                                 (not_shown == 1 ? "window" : "windows"));
+    tk::set_font(more, TITLE_FONT);
+    tk::set_text_colour(more, MUTED_TEXT_COLOR);
+    tk::set_justify(more, tk::Justify::Left);
+    tk::pack(more, {.anchor = tk::Anchor::W, .padx = {WINDOW_PREVIEW_MARGIN + WINDOW_PREVIEW_INSET, 0},
+                    .pady = {0, WINDOW_PREVIEW_MARGIN}});
+  }
   tk::on_enter(root, [] { cancel_window_list_hide(); });
   tk::on_leave(root, [] { schedule_window_list_hide(); });
 
@@ -478,7 +493,7 @@ std::map<WindowHandle, std::string> read_note_first_lines(const std::vector<Wind
   for (WindowHandle h : handles) joined += (joined.empty() ? "" : ",") + std::to_string(h);
   std::string error;
   std::optional<std::string> output =
-      run_hidden_process("powershell",
+      run_hidden_process(system_program(POWERSHELL),
                          {"-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden", "-Command", NOTE_SCRIPT},
                          {{"HUSHDEN_NOTE_WINDOWS", joined}}, NOTE_READ_TIMEOUT_SECONDS * 1000, &error);
   if (!output) {

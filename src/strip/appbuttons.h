@@ -21,6 +21,9 @@ inline constexpr int STRIP_FRONT_RECHECK_MS = 250;
 inline constexpr int WINDOW_LIST_MIN = 2;
 inline constexpr int WINDOW_PREVIEW_WIDTH = 200, WINDOW_PREVIEW_HEIGHT = 125;
 inline constexpr int WINDOW_PREVIEW_GAP = 10;
+// The narrowest a preview box gets; windows beyond what fits at it are counted on a
+// "more" line under the list.
+inline constexpr int WINDOW_PREVIEW_MIN_WIDTH = 80;
 inline constexpr int WINDOW_PREVIEW_MARGIN = 6;
 inline constexpr int WINDOW_PREVIEW_INSET = 6;
 inline constexpr int WINDOW_PREVIEW_TITLE_PX = 13;

@@ -1,7 +1,9 @@
 #include "strip/status.h"
 
 #include <cstdio>
+#include <optional>
 
+#include "common/files.h"
 #include "settings/working.h"
 #include "common/localtime.h"
 #include "common/utf8.h"
@@ -10,6 +12,7 @@
 #include "settings/timetext.h"
 #include "controls/chip.h"
 #include "strip/room.h"
+#include "toolkit/picture.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {
@@ -25,10 +28,38 @@ bool countdown_always_visible() {
 }
 
 // Puts the chip back at the right of what is packed, or leaves it off.
-void show_chip(tk::ElementId chip, const StatusReport& report, const Glyph& glyph) {
+void show_chip(tk::ElementId chip, const StatusReport& report, const Glyph& glyph, tk::ImageRef picture = nullptr) {
   if (!report.show) return;
-  set_status_chip(chip, report.text, icon(glyph));
+  set_status_chip(chip, report.text, icon(glyph), std::move(picture));
   tk::pack(chip, {.side = tk::Side::Right});
+}
+
+// The network-off picture once drawn (absent before the first try).
+std::optional<tk::ImageRef>& network_off_picture() {
+  static std::optional<tk::ImageRef> picture;
+  return picture;
+}
+
+tk::ImageRef draw_network_off_icon() {
+  std::optional<std::string> family = icon_family();
+  if (!family) return nullptr;
+  const char* file_name = nullptr;
+  for (const auto& [font, file] : ICON_FONT_FILES)
+    if (*family == font) file_name = file;
+  if (!file_name) return nullptr;
+  std::string windows = env_var("WINDIR").value_or("");
+  if (windows.empty()) windows = "C:\\Windows";
+  std::optional<std::string> font = read_file(join_path(join_path(windows, "Fonts"), file_name));
+  if (!font) return nullptr;
+  const int size = NETWORK_OFF_DRAWN_SIZE;
+  const tk::Colour ink = tk::parse_colour(TEXT_COLOR);
+  tk::ImageRef clear = tk::image_from_rgba(size, size, std::vector<uint8_t>(size_t(size) * size * 4, 0));
+  const float inset = size * 0.08f, margin = size * 0.1f;
+  tk::ImageRef sign = tk::draw_character(*clear, *font, WIFI_GLYPH, size * 0.85f, inset, inset, ink);
+  if (!sign) return nullptr;
+  tk::ImageRef struck =
+      tk::draw_line(*sign, margin, size - margin, size - margin, margin, float(std::max(2, size / 16)), ink);
+  return struck ? tk::resized_lanczos(*struck, NETWORK_OFF_ICON_SIZE, NETWORK_OFF_ICON_SIZE) : nullptr;
 }
 
 }  // namespace
@@ -74,9 +105,18 @@ void update_status_icons() {
   if (!tk::exists(parts.network_chip) || !tk::exists(parts.battery_chip)) return;
   tk::forget_layout(parts.network_chip);
   tk::forget_layout(parts.battery_chip);
-  show_chip(parts.network_chip, get_network_status(), NETWORK_OFFLINE_GLYPH);
+  StatusReport network = get_network_status();
+  show_chip(parts.network_chip, network, NETWORK_OFFLINE_GLYPH, network.show ? build_network_off_icon() : nullptr);
   show_chip(parts.battery_chip, get_battery_status(), BATTERY_LOW_GLYPH);
 }
+
+tk::ImageRef build_network_off_icon() {
+  std::optional<tk::ImageRef>& picture = network_off_picture();
+  if (!picture) picture = draw_network_off_icon();
+  return *picture;
+}
+
+void reset_status_pictures() { network_off_picture().reset(); }
 
 void make_clock_answer(tk::ElementId label) {
   tk::on_enter(label, [label] { show_hover_popup(label, [] { return clock_date_text(); }, false); });

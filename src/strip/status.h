@@ -16,6 +16,13 @@ namespace hushden {
 inline constexpr Glyph MORE_GLYPH{"\xEE\x9C\x92", "\xE2\x80\xA6"};             // U+E712, …
 inline constexpr Glyph NETWORK_OFFLINE_GLYPH{"\xEE\xA1\xB1", "!"};                // U+E871
 inline constexpr Glyph BATTERY_LOW_GLYPH{"\xEE\xA1\x90", "%"};                    // U+E850
+// The wireless sign inside the network-off picture.
+inline constexpr char32_t WIFI_GLYPH = 0xE874;
+// The icon fonts' files in the Windows fonts folder.
+inline constexpr std::pair<const char*, const char*> ICON_FONT_FILES[] = {{"Segoe Fluent Icons", "SegoeIcons.ttf"},
+                                                                          {"Segoe MDL2 Assets", "segmdl2.ttf"}};
+// The network-off picture's size on the strip, and the size it is drawn at first.
+inline constexpr int NETWORK_OFF_ICON_SIZE = 20, NETWORK_OFF_DRAWN_SIZE = NETWORK_OFF_ICON_SIZE * 8;
 
 // Shows the chip (true) with its detail text.
 struct StatusReport {
@@ -35,6 +42,11 @@ void update_strip_clock();
 void update_time_remaining();
 // Takes both chips off the strip and puts back those that have something to say.
 void update_status_icons();
+// The wireless sign struck through, drawn once with the icon font's file and kept;
+// null when no icon font is installed or its file is not in the fonts folder.
+tk::ImageRef build_network_off_icon();
+// Forgets the drawn picture (tests).
+void reset_status_pictures();
 // Pointing at the clock shows the date.
 void make_clock_answer(tk::ElementId label);
 

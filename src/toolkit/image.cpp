@@ -1,9 +1,10 @@
-// Pictures: PNG in and out, grey copies and resampling (the one home of the stb
-// implementations in the program).
+// Pictures: PNG in and out, grey copies, resampling and drawing characters and lines
+// (the one home of the stb implementations in the program).
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
+#define STB_TRUETYPE_IMPLEMENTATION
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -13,6 +14,7 @@
 #include "stb_image.h"
 #include "stb_image_resize.h"
 #include "stb_image_write.h"
+#include "stb_truetype.h"
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
@@ -23,6 +25,7 @@
 #include <iterator>
 
 #include "common/files.h"
+#include "toolkit/picture.h"
 #include "toolkit/toolkit.h"
 #include "winlayer/winlayer.h"
 
@@ -189,6 +192,81 @@ ImageRef resized_lanczos(const Image& image, int width, int height) {
       o[3] = uint8_t(std::lround(a));
     }
   return image_from_rgba(width, height, std::move(out));
+}
+
+namespace {
+
+// The colour laid over one pixel with this much cover (0 to 1), straight alpha.
+void blend_pixel(Image& img, int x, int y, Colour c, double cover) {
+  if (x < 0 || y < 0 || x >= img.width || y >= img.height || cover <= 0) return;
+  uint8_t* px = &img.rgba[(size_t(y) * size_t(img.width) + size_t(x)) * 4];
+  const double a = std::min(1.0, cover) * c.a / 255.0, below = px[3] / 255.0;
+  const double out = a + below * (1 - a);
+  if (out <= 0) return;
+  auto mix = [&](uint8_t top, uint8_t bottom) {
+    return uint8_t(std::lround((top * a + bottom * below * (1 - a)) / out));
+  };
+  px[0] = mix(c.r, px[0]);
+  px[1] = mix(c.g, px[1]);
+  px[2] = mix(c.b, px[2]);
+  px[3] = uint8_t(std::lround(out * 255));
+}
+
+bool whole(const Image& img) {
+  return img.width > 0 && img.height > 0 && img.rgba.size() == size_t(img.width) * size_t(img.height) * 4;
+}
+
+}  // namespace
+
+ImageRef draw_character(const Image& on, const std::string& font_file, char32_t c, float pixel_size, float x,
+                        float y, Colour colour) {
+  if (!whole(on) || font_file.empty() || pixel_size <= 0 || pixel_size > 4096) return nullptr;
+  const auto* data = reinterpret_cast<const unsigned char*>(font_file.data());
+  const int offset = stbtt_GetFontOffsetForIndex(data, 0);
+  stbtt_fontinfo font;
+  if (offset < 0 || size_t(offset) >= font_file.size() || !stbtt_InitFont(&font, data, offset)) return nullptr;
+  const int glyph = stbtt_FindGlyphIndex(&font, int(c));
+  if (glyph == 0) return nullptr;
+  const float scale = stbtt_ScaleForMappingEmToPixels(&font, pixel_size);
+  int ascent = 0, descent = 0, gap = 0;
+  stbtt_GetFontVMetrics(&font, &ascent, &descent, &gap);
+  const float baseline = y + float(ascent) * scale;
+  const float shift_x = x - std::floor(x), shift_y = baseline - std::floor(baseline);
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  stbtt_GetGlyphBitmapBoxSubpixel(&font, glyph, scale, scale, shift_x, shift_y, &x0, &y0, &x1, &y1);
+  const int w = x1 - x0, h = y1 - y0;
+  auto img = std::make_shared<Image>(on);
+  if (w <= 0 || h <= 0) return img;  // a character that draws nothing (a space)
+  std::vector<unsigned char> cover(size_t(w) * size_t(h));
+  stbtt_MakeGlyphBitmapSubpixel(&font, cover.data(), w, h, w, scale, scale, shift_x, shift_y, glyph);
+  const int left = int(std::floor(x)) + x0, top = int(std::floor(baseline)) + y0;
+  for (int row = 0; row < h; ++row)
+    for (int col = 0; col < w; ++col)
+      blend_pixel(*img, left + col, top + row, colour, cover[size_t(row) * size_t(w) + size_t(col)] / 255.0);
+  return img;
+}
+
+ImageRef draw_line(const Image& on, float x0, float y0, float x1, float y1, float width, Colour colour) {
+  if (!whole(on) || width <= 0) return nullptr;
+  auto img = std::make_shared<Image>(on);
+  const double dx = x1 - x0, dy = y1 - y0, length = std::hypot(dx, dy);
+  if (length <= 0) return img;
+  const double ux = dx / length, uy = dy / length, half = width / 2.0;
+  const int left = std::max(0, int(std::floor(std::min(x0, x1) - half - 1)));
+  const int right = std::min(img->width - 1, int(std::ceil(std::max(x0, x1) + half + 1)));
+  const int top = std::max(0, int(std::floor(std::min(y0, y1) - half - 1)));
+  const int bottom = std::min(img->height - 1, int(std::ceil(std::max(y0, y1) + half + 1)));
+  for (int py = top; py <= bottom; ++py)
+    for (int px = left; px <= right; ++px) {
+      // The pixel's centre measured along the line and across it; a half-pixel ramp
+      // at every edge smooths it.
+      const double cx = px + 0.5 - x0, cy = py + 0.5 - y0;
+      const double along = cx * ux + cy * uy, across = std::fabs(cx * -uy + cy * ux);
+      const double side = std::clamp(half - across + 0.5, 0.0, 1.0);
+      const double ends = std::clamp(std::min(along, length - along) + 0.5, 0.0, 1.0);
+      blend_pixel(*img, px, py, colour, side * ends);
+    }
+  return img;
 }
 
 }  // namespace hushden::tk

@@ -14,6 +14,7 @@
 //   title_of(w) GetWindowTextLengthW + GetWindowTextW · cloaked(w) DwmGetWindowAttribute(DWMWA_CLOAKED)
 //   each_window(f) EnumWindows · each_child(w, f) EnumChildWindows (f answers false to stop)
 //   send_syscommand(w, minimise) SendMessageTimeoutW(WM_SYSCOMMAND, SMTO_ABORTIFHUNG)
+//   post_syscommand(w, minimise) PostMessageW(WM_SYSCOMMAND)
 //   show_without_waiting(w, minimise) ShowWindowAsync
 //   now_ms() GetTickCount64 · wait_ms(ms) Sleep (the sim lets time pass and its apps pump)
 //   foreground() GetForegroundWindow · set_foreground(w) SetForegroundWindow
@@ -291,6 +292,31 @@ bool minimise_process_windows(ProcessId pid, const std::vector<WindowHandle>& wi
     if (!looks_like_an_app_window(w) || is_content_class(Api::class_of(w))) continue;
     set_minimised(w, true);
     asked = true;
+  }
+  return asked;
+}
+
+std::vector<bool> minimise_windows_together(const std::vector<std::vector<WindowHandle>>& lists) {
+  std::vector<bool> asked(lists.size(), false);
+  std::vector<WindowHandle> waiting;
+  for (size_t i = 0; i < lists.size(); ++i)
+    for (WindowHandle w : lists[i]) {
+      if (!looks_like_an_app_window(w) || is_content_class(Api::class_of(w))) continue;
+      Api::post_syscommand(w, true);
+      waiting.push_back(w);
+      asked[i] = true;
+    }
+  const int64_t start = Api::now_ms();
+  bool fell_back = false;
+  for (;;) {
+    std::erase_if(waiting, [](WindowHandle w) { return !Api::exists(w) || Api::is_iconic(w); });
+    const int64_t spent = Api::now_ms() - start;
+    if (waiting.empty() || spent >= WINDOW_REQUEST_TIMEOUT_MS) break;
+    if (!fell_back && spent >= MINIMISE_FALLBACK_AFTER_MS) {
+      for (WindowHandle w : waiting) Api::show_without_waiting(w, true);
+      fell_back = true;
+    }
+    Api::wait_ms(WINDOW_STATE_POLL_MS);
   }
   return asked;
 }

@@ -26,6 +26,14 @@ int64_t steady_now_ms();
 std::optional<std::string> env_var(const std::string& name);
 // Full path of the running program's executable (UTF-8).
 std::string own_executable_path();
+// The Windows system folder ("C:\Windows\System32"); the programs the program starts
+// itself (cmd.exe, PowerShell) are started from there by their full path, never
+// looked up by name (which would try the program's and the current folder first).
+std::string system_folder();
+// Programs of the system folder, by their path below it.
+inline constexpr std::string_view COMMAND_INTERPRETER = "cmd.exe";
+inline constexpr std::string_view POWERSHELL = "WindowsPowerShell\\v1.0\\powershell.exe";
+inline std::string system_program(std::string_view below) { return system_folder() + "\\" + std::string(below); }
 uint32_t own_pid();
 // The command-line arguments after the program's name, in UTF-8.
 std::vector<std::string> program_arguments(int argc, char** argv);
@@ -84,7 +92,8 @@ uintptr_t appbar_message(AppbarMessage message, AppbarData& data);
 
 // ---- the shell -------------------------------------------------------------------------
 // Asks the shell to open a document, folder, program or address ("ms-controlcenter:")
-// without any error dialogue of its own; false with the reason in error when it cannot.
+// without any error dialogue of its own; false with the reason in error when it cannot
+// (also when the target holds a NUL, where Windows would read only the part before it).
 bool shell_open(const std::string& target, std::string* error = nullptr);
 
 inline constexpr std::string_view FRAME_HOST_PROCESS = "applicationframehost.exe";
@@ -154,6 +163,13 @@ bool minimise_window(WindowHandle window);
 // window was asked to minimise.
 bool minimise_process_windows(ProcessId pid);
 bool minimise_process_windows(ProcessId pid, const std::vector<WindowHandle>& windows);
+// The same for many lists at once: every app is asked without waiting for it, so the
+// apps carry their minimises out side by side, then all are waited for together
+// (WINDOW_REQUEST_TIMEOUT_MS in all, windows still in view after
+// MINIMISE_FALLBACK_AFTER_MS queued as set_minimised's fallback queues them). Answers,
+// per list, whether one of its windows was asked.
+std::vector<bool> minimise_windows_together(const std::vector<std::vector<WindowHandle>>& lists);
+inline constexpr int MINIMISE_FALLBACK_AFTER_MS = 100;
 // Restores a minimised window and brings it to the foreground; true when it got it.
 bool focus_window(WindowHandle window);
 struct ForegroundApp {
@@ -195,15 +211,25 @@ struct IconPixels {
 std::optional<IconPixels> exe_icon_pixels(const std::string& path, int size);
 // The no-console creation flag (CREATE_NO_WINDOW).
 inline constexpr uint32_t CREATE_NO_WINDOW_FLAG = 0x08000000;
+// The reason given when text handed to Windows holds a NUL.
+inline constexpr std::string_view HOLDS_A_NUL = "it holds a NUL character";
+inline bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+inline bool holds_nul(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::vector<std::pair<std::string, std::string>>& environment) {
+  bool nul = holds_nul(program);
+  for (const auto& a : arguments) nul = nul || holds_nul(a);
+  for (const auto& [name, value] : environment) nul = nul || holds_nul(name) || holds_nul(value);
+  return nul;
+}
 // Starts a command line (its first word the program; see command_line in
 // common/text.h for quoting arguments) without a console window and without handing
 // the child any of our handles; does not wait for it. False with the reason in error
-// when it could not start.
+// when it could not start or the line holds a NUL.
 bool start_process_without_console(const std::string& command_line, std::string* error = nullptr);
 // Runs program with these arguments without a console window, our environment plus
 // extra, and answers what it wrote to its standard output once it ends; absent (the
-// reason in error) when it could not start or ran longer than timeout_ms (it is then
-// ended).
+// reason in error) when it could not start, a part of its command line or
+// environment holds a NUL, or it ran longer than timeout_ms (it is then ended).
 std::optional<std::string> run_hidden_process(const std::string& program, const std::vector<std::string>& arguments,
                                               const std::vector<std::pair<std::string, std::string>>& extra,
                                               int timeout_ms, std::string* error = nullptr);
@@ -231,8 +257,6 @@ std::optional<HttpsAnswer> https_get(const std::string& url, int timeout_ms, siz
 // Starts a command line without a console window and detached from our console, so
 // that it outlives us (CREATE_NO_WINDOW | DETACHED_PROCESS); does not wait for it.
 bool start_detached_process(const std::string& command_line, std::string* error = nullptr);
-// The system folder ("C:\Windows\System32"), where the child programs we run live.
-std::string system_folder();
 // Like run_hidden_process, and also tells the child's exit code.
 struct ChildResult {
   int exit_code = 0;

@@ -21,6 +21,8 @@
 #include "itinerary/summary.h"
 #include "itinerary/today.h"
 #include "strip/appbuttons.h"
+#include "controls/look.h"
+#include "strip/status.h"
 #include "session/enforcement.h"
 #include "session/focus.h"
 #include "session/rooms.h"
@@ -52,6 +54,8 @@ void ProgramTest::SetUp() {
   reset_launching();
   reset_app_buttons();
   reset_tray();
+  reset_look();
+  reset_status_pictures();
   forget_exit_duties();
   clear_config_steps();
   clear_tick_steps();

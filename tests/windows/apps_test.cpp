@@ -143,17 +143,21 @@ TEST_F(RealAppButtons, ClickStartsTheAppThenPutsItAwayAndRaisesIt) {
   EXPECT_TRUE(pump_until([&] { return !is_minimised(doc) && foreground_window() == doc; }, 3000));
 }
 
+// The window list of winword.exe's three windows, open above its button: the first
+// window, or null when the app or its list did not come.
+HWND list_of_three(const fakeapp::App& word, tk::ElementId button) {
+  HWND first = word.started() ? word.window(L"First") : nullptr;
+  if (!first || !word.window(L"Third")) return nullptr;
+  show_window_list(button, "winword.exe");
+  tk::win32::pump_messages(300);
+  if (!tk::window_exists(app_buttons().window_list) || app_buttons().rows.size() != 3) return nullptr;
+  return first;
+}
+
 TEST_F(RealAppButtons, TheWindowListOfThreeWindowsRaisesTheOneChosen) {
   fakeapp::App word(L"winword.exe", {L"captioned=First", L"captioned=Second", L"captioned=Third"});
-  ASSERT_TRUE(word.started());
-  HWND first = word.window(L"First");
-  ASSERT_TRUE(first && word.window(L"Third"));
-  show_window_list(button(), "winword.exe");
-  tk::win32::pump_messages(300);
-  ASSERT_TRUE(tk::window_exists(app_buttons().window_list));
-  ASSERT_EQ(app_buttons().rows.size(), 3u);
-  // Wine has no thumbnails: the boxes stay empty and nothing fails.
-  EXPECT_TRUE(app_buttons().thumbnails.empty());
+  HWND first = list_of_three(word, button());
+  ASSERT_TRUE(first);
   if (tk::ImageRef list = tk::win32::render_window(app_buttons().window_list))
     tk::save_png(*list, screenshots() + "\\apps-window-list.png");
 
@@ -166,6 +170,18 @@ TEST_F(RealAppButtons, TheWindowListOfThreeWindowsRaisesTheOneChosen) {
   tk::invoke(tile);
   EXPECT_TRUE(pump_until([&] { return foreground_window() == chosen; }, 3000));
   EXPECT_FALSE(tk::window_exists(app_buttons().window_list));
+}
+
+TEST_F(RealAppButtons, TheWindowListShowsAThumbnailOfEachWindow) {
+  fakeapp::App word(L"winword.exe", {L"captioned=First", L"captioned=Second", L"captioned=Third"});
+  HWND first = list_of_three(word, button());
+  ASSERT_TRUE(first);
+  if (app_buttons().thumbnails.empty()) {
+    auto probe = start_preview(window_handle(app_buttons().window_list), WindowHandle(first));
+    if (!probe) GTEST_SKIP() << "Wine has no live window thumbnails: the boxes stay empty";
+    stop_preview(probe->thumbnail);
+  }
+  EXPECT_EQ(app_buttons().thumbnails.size(), 3u);
 }
 
 }  // namespace

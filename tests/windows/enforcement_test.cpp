@@ -17,7 +17,10 @@
 #include "../support/session_setup.h"
 #include "session/enforcement.h"
 #include "session/state.h"
+#include "session/window_events.h"
 #include "settings/appconfig.h"
+#include "toolkit/win32/render.h"
+#include "winlayer/window_events.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {
@@ -91,6 +94,33 @@ TEST_F(RealEnforcement, ABlockedAppIsMinimisedAgainAfterEveryRestoreAndNothingIs
   EXPECT_TRUE(IsWindow(find));
   for (HWND h : {report, news}) EXPECT_TRUE(IsWindowVisible(h));
   EXPECT_FALSE(IsIconic(report));
+}
+
+TEST_F(RealEnforcement, WindowsMinimisedOnTheirEventsAreLoggedAsThePassLogsThem) {
+  App chrome(L"chrome.exe", {L"captioned=News"});
+  ASSERT_TRUE(chrome.started());
+  HWND news = chrome.window(L"News");
+  ASSERT_TRUE(news);
+  watch_windows_coming_into_view();
+  if (!window_events_started()) GTEST_SKIP() << "Windows refused to report windows coming into view";
+  // Forty new windows one after another, no pass between them.
+  const DWORD start = GetTickCount();
+  for (int i = 0; i < 40; ++i) {
+    PostMessageW(news, fakeapp::FAKEAPP_OPEN, 0, 0);
+    tk::win32::pump_messages(25);
+  }
+  // The last one is minimised on its event (the UI loop judging it).
+  DWORD_PTR lag = DWORD_PTR(-1);
+  for (int wait = 0; wait < 60 && static_cast<LRESULT>(lag) < 0; ++wait) {
+    tk::win32::pump_messages(50);
+    if (!SendMessageTimeoutW(news, fakeapp::FAKEAPP_LAG, 0, 0, SMTO_ABORTIFHUNG, 2000, &lag)) lag = DWORD_PTR(-1);
+  }
+  const DWORD seconds = (GetTickCount() - start) / 1000 + 1;
+  EXPECT_GE(static_cast<LRESULT>(lag), 0) << "the last window was not minimised";
+  stop_watching_windows();
+  const size_t lines = logged("Minimised: chrome.exe").size();
+  EXPECT_GE(lines, 1u);
+  EXPECT_LE(lines, seconds + 1);  // one line per app a second at most
 }
 
 TEST_F(RealEnforcement, ClearingTheDeskPutsAwayAllowedAndBlockedAppsAlike) {

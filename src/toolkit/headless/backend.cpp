@@ -157,7 +157,9 @@ void text(Surface& s, float x, float y, const std::string& t, const Font& f, Col
   d.text = t;
   d.font = f;
 }
-void image(Surface& s, const core::RectF& r, const ImageRef&) { record(s, headless::Op::Image, r, {}); }
+void image(Surface& s, const core::RectF& r, const ImageRef& picture) {
+  record(s, headless::Op::Image, r, {}).image = picture;
+}
 void push_clip(Surface&, const core::RectF&) {}
 void pop_clip(Surface&) {}
 

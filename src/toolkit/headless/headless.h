@@ -68,6 +68,7 @@ struct DrawOp {
   std::string text;
   Font font;
   std::vector<std::pair<float, float>> points;
+  ImageRef image;  // the picture an Image op drew
 };
 // Paints the whole window now and answers what was drawn.
 std::vector<DrawOp> paint_window(WindowId w);

@@ -73,11 +73,12 @@ std::optional<IconPixels> exe_icon_pixels(const std::string& path, int size) {
 }
 
 bool shell_open(const std::string& target, std::string* error) {
-  world().requests.push_back("ShellExecuteExW " + target);
   auto refuse = [&](const std::string& why) {
     if (error) *error = why;
     return false;
   };
+  if (holds_nul(target)) return refuse(std::string(HOLDS_A_NUL));
+  world().requests.push_back("ShellExecuteExW " + target);
   const std::string no_association =
       "[WinError 1155] No application is associated with the specified file for this operation";
   const std::string apps_folder = "shell:appsfolder\\";
@@ -108,6 +109,10 @@ bool shell_open(const std::string& target, std::string* error) {
 }
 
 bool start_process_without_console(const std::string& command_line, std::string* error) {
+  if (holds_nul(command_line)) {
+    if (error) *error = std::string(HOLDS_A_NUL);
+    return false;
+  }
   world().requests.push_back("CreateProcessW " + command_line);
   if (world().process_creation_fails) {
     if (error) *error = "[WinError 2] The system cannot find the file specified";
@@ -120,6 +125,10 @@ std::optional<ChildResult> run_hidden_process_with_code(const std::string& progr
                                                         const std::vector<std::string>& arguments,
                                                         const std::vector<std::pair<std::string, std::string>>& extra,
                                                         int timeout_ms, std::string* error) {
+  if (holds_nul(program, arguments, extra)) {
+    if (error) *error = std::string(HOLDS_A_NUL);
+    return std::nullopt;
+  }
   sim::ChildRun run{program, arguments, extra};
   world().child_runs.push_back(run);
   std::optional<std::string> answer = world().child_answer ? world().child_answer(run) : std::nullopt;
@@ -142,7 +151,5 @@ bool start_detached_process(const std::string& command_line, std::string* error)
   }
   return true;
 }
-
-std::string system_folder() { return world().system_folder; }
 
 }  // namespace hushden

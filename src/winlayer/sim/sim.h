@@ -125,6 +125,7 @@ struct World {
   // the process
   std::map<std::string, std::string> environment;
   std::string executable_path = "C:\\Program Files\\Hushden\\Hushden.exe";
+  std::string system_folder = "C:\\Windows\\System32";
   uint32_t pid = 4242;
   // taskbars: the main one, then secondary ones
   Taskbar main_taskbar{true, true, 0, 752, 1280, 800};
@@ -224,7 +225,6 @@ struct World {
   std::function<std::optional<ScreenPicture>(bool all_screens)> screen_picture;
   // the exit code of a run (absent: 0)
   std::function<int(const ChildRun&)> child_exit_code;
-  std::string system_folder = "C:\\Windows\\System32";
   // installing: shortcuts written through the shell (by lower-case path; the file is
   // written too), whether writing one fails, the desktop's known folder (absent: the
   // call fails), the administrator test, what the elevation prompt answers (absent:

@@ -448,6 +448,12 @@ struct Api {
     if (!w->ignores_syscommand) sim::deliver(*w, minimise ? "SW_MINIMIZE" : "SW_RESTORE");
     return true;
   }
+  static void post_syscommand(WindowHandle h, bool minimise) {
+    note("PostMessageW " + num(h) + (minimise ? " WM_SYSCOMMAND SC_MINIMIZE" : " WM_SYSCOMMAND SC_RESTORE"));
+    sim::Window* w = live(h);
+    // The app handles it when it next pumps its messages, unless it ignores it.
+    if (w && !w->ignores_syscommand) w->queued.push_back(minimise ? "SW_MINIMIZE" : "SW_RESTORE");
+  }
   static void show_without_waiting(WindowHandle h, bool minimise) {
     note("ShowWindowAsync " + num(h) + (minimise ? " SW_MINIMIZE" : " SW_RESTORE"));
     sim::Window* w = live(h);

@@ -47,6 +47,7 @@ std::optional<std::string> env_var(const std::string& name) {
 
 std::string own_executable_path() { return world().executable_path; }
 uint32_t own_pid() { return world().pid; }
+std::string system_folder() { return world().system_folder; }
 std::vector<std::string> program_arguments(int argc, char** argv) { return {argv + (argc > 0 ? 1 : 0), argv + argc}; }
 void set_crash_handler(void (*)(const std::string&)) { world().requests.push_back("crash handler set"); }
 

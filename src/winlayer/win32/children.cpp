@@ -61,6 +61,10 @@ std::optional<IconPixels> exe_icon_pixels(const std::string& path, int size) {
 }
 
 bool start_process_without_console(const std::string& command_line, std::string* error) {
+  if (holds_nul(command_line)) {
+    if (error) *error = std::string(HOLDS_A_NUL);
+    return false;
+  }
   std::wstring line = widen(command_line);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -85,6 +89,7 @@ std::optional<ChildResult> run_hidden_process_with_code(const std::string& progr
     if (error) *error = why;
     return std::nullopt;
   };
+  if (holds_nul(program, arguments, extra)) return fail(std::string(HOLDS_A_NUL));
   // The environment block: ours, with the extra variables replacing any of the same name.
   std::wstring block;
   if (wchar_t* env = GetEnvironmentStringsW()) {
@@ -183,13 +188,6 @@ bool start_detached_process(const std::string& command_line, std::string* error)
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
   return true;
-}
-
-std::string system_folder() {
-  wchar_t buffer[MAX_PATH];
-  UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return "C:\\Windows\\System32";
-  return narrow(std::wstring_view(buffer, n));
 }
 
 }  // namespace hushden

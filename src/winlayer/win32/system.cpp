@@ -49,6 +49,13 @@ std::string own_executable_path() {
   }
 }
 
+std::string system_folder() {
+  wchar_t buf[MAX_PATH];
+  UINT n = GetSystemDirectoryW(buf, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return "C:\\Windows\\System32";
+  return narrow(std::wstring(buf, n));
+}
+
 uint32_t own_pid() { return GetCurrentProcessId(); }
 
 // Split here rather than by the shell's splitter: the shell library would be loaded
@@ -122,6 +129,10 @@ uintptr_t appbar_message(AppbarMessage message, AppbarData& data) {
 }
 
 bool shell_open(const std::string& target, std::string* error) {
+  if (holds_nul(target)) {
+    if (error) *error = std::string(HOLDS_A_NUL);
+    return false;
+  }
   std::wstring file = widen(target);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;

@@ -157,6 +157,10 @@ struct Api {
     return SendMessageTimeoutW(hw(w), WM_SYSCOMMAND, minimise ? SC_MINIMIZE : SC_RESTORE, 0, SMTO_ABORTIFHUNG,
                                WINDOW_REQUEST_TIMEOUT_MS, &result) != 0;
   }
+  static void post_syscommand(WindowHandle w, bool minimise) {
+    tally();
+    PostMessageW(hw(w), WM_SYSCOMMAND, minimise ? SC_MINIMIZE : SC_RESTORE, 0);
+  }
   static void show_without_waiting(WindowHandle w, bool minimise) {
     tally();
     ShowWindowAsync(hw(w), minimise ? SW_MINIMIZE : SW_RESTORE);
