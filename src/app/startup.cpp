@@ -9,9 +9,12 @@
 #include "app/version.h"
 #include "common/files.h"
 #include "catalogue/choosable.h"
+#include "collection/panel.h"
+#include "collection/retrieval.h"
 #include "history/history.h"
 #include "icons/icons.h"
 #include "session/changes.h"
+#include "session/rooms.h"
 #include "session/lifecycle.h"
 #include "session/screen.h"
 #include "session/tick.h"
@@ -158,6 +161,12 @@ int start_and_run(const std::vector<std::string>& args) {
   // 15. The question window; the strip and the backdrop (16., 17.) once it shows.
   build_question_window();
   link_room_changes_to_quick_menu();
+  link_collection_to_quick_menu();
+  set_recorded_email_names([](const std::vector<int64_t>& ids) {
+    std::set<std::string> names;
+    for (const FoundItem& e : recorded_emails(paths().DB_PATH, ids)) names.insert(e.name);
+    return names;
+  });
   connect_icons_and_launching();
   // 18. The history database once the loop runs, then the heartbeat.
   tk::after(1, [] { attempt("Preparing the history database", init_db); });
