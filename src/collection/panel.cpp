@@ -50,6 +50,7 @@ void place_chevron(const CollectionState::Row& r, bool with_icon) {
   const int text_left = tick + ROW_TEXT_INSET + (with_icon ? ROW_ICON_WIDTH + ROW_IMAGE_GAP : 0);
   const int x = text_left + tk::text_width(tk::font(r.button), tk::text(r.button)) + CHEVRON_GAP;
   tk::place(it->second, {.x = x, .rely = 0.5, .anchor = tk::Anchor::W});
+  tk::lift(it->second);  // over the row's button, which it sits on
 }
 
 void paint_rows() {
@@ -242,7 +243,6 @@ void add_fold_chevron(const CollectionState::Row& app_row, const std::string& br
   tk::set_size(chevron, CHEVRON_SIZE, CHEVRON_SIZE);
   st().chevrons[browser] = chevron;
   paint_chevron(browser);
-  tk::lift(chevron);
   const tk::ElementId button = app_row.button;
   tk::on_enter(button, [chevron] {
     if (tk::exists(chevron)) tk::set_fill(chevron, SECONDARY_ACTIVE);

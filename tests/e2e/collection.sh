@@ -50,6 +50,17 @@ ps_log="$E2E_TMP/powershell.log"
 export FAKE_POWERSHELL_LOG=$(windows_path "$ps_log")
 export FAKE_OUTLOOK_SUBJECT="Re: budget"
 
+# What the shell opens documents and web addresses with: the same fake, which notes
+# its command line.
+opener="$E2E_TMP/opener.exe"
+cp "$BUILD/win/bin/fakepowershell.exe" "$opener"
+open_with="\"$(windows_path "$opener")\" \"%1\""
+for type in .docx .xlsx; do
+  $WINE reg add "HKLM\\Software\\Classes\\$type" /ve /d "HushdenTest.Document" /f >/dev/null 2>&1
+done
+$WINE reg add 'HKLM\Software\Classes\HushdenTest.Document\shell\open\command' /ve /d "$open_with" /f >/dev/null 2>&1
+$WINE reg add 'HKLM\Software\Classes\https\shell\open\command' /ve /d "$open_with" /f >/dev/null 2>&1
+
 # ---- the earlier session -------------------------------------------------------------------
 sqlite3 "$data/room.db" \
   "CREATE TABLE sessions (id INTEGER PRIMARY KEY AUTOINCREMENT, intention TEXT NOT NULL, started_at TEXT NOT NULL,
@@ -122,6 +133,8 @@ for x in $(seq $((left + 90)) 6 $((left + 300))); do
 done
 [ "$folded" = 1 ] || fail "the browser's pages fold away"
 echo "ok: the page row folded away with a click at ($x, $y) after $toggles click(s) on the row"
+# The shorter panel is centred again: the row moved down by what it lost above.
+y=$((t + y - top))
 [ $((toggles % 2)) = 1 ] && click_at $((left + 6 + 9)) "$y"
 import -window root "$SHOTS/collection-folded.png"
 xdotool mousemove "$x" "$y" click 1
@@ -138,6 +151,10 @@ wait_for "the page is opened" 10 log_has "$data" "Opening a web page in chrome.e
 wait_for "the e-mail is opened" 10 log_has "$data" "Opening an email in outlook.exe"
 wait_for "PowerShell is asked to show it" 25 grep -qxF 'env ROOM_EMAIL_ENTRY=00AB12' "$ps_log"
 check "with its store" grep -qxF 'env ROOM_EMAIL_STORE=00CD34' "$ps_log"
+doc_windows_path="C:\\users\\$(basename "$user_dir")\\OneDrive\\Budget 2026\\Plan.docx"
+wait_for "the shell opened the document's file" 10 grep -qF "opener.exe\" \"$doc_windows_path\"" "$ps_log"
+wait_for "the shell opened the workbook" 10 grep -qF "opener.exe\" \"$(windows_path "$forecast")\"" "$ps_log"
+wait_for "the shell opened the page's address" 10 grep -qF "opener.exe\" \"$PAGE_URL\"" "$ps_log"
 check "no id is in a script's text" bash -c "! grep '^run ' '$ps_log' | grep -qF '00AB12'"
 check "the panel is gone" [ "$(wintool state "$PANEL_TITLE")" = none ]
 check "nothing unsafe was opened" bash -c "! grep -qF 'javascript' '$data/room.log'"
