@@ -350,11 +350,9 @@ TEST_F(CollectionPanel, AnythingUnsafeNeverReachesThePanelOrTheShell) {
   EXPECT_TRUE(logged("Left something out of this room's collection: not an Outlook message's address"));
   EXPECT_FALSE(row(EMAIL));
   hl::click(hl::find_by_text(panel(), RETRIEVAL_ENTER));
-  for (const std::string& target : opened()) {
-    EXPECT_TRUE(target == PAGE_URL || file_exists(target)) << target;
-    EXPECT_FALSE(target.ends_with(".exe")) << target;
-  }
-  EXPECT_EQ(opened().size(), 4u);
+  // "run.exe.docx" is a document; "a & b %41 'q'.docx" is no name a title gives whole.
+  const std::string run_docx = join_path(join_path(home, "Documents"), "run.exe.docx");
+  EXPECT_EQ(opened(), (std::vector<std::string>{document_path, run_docx, PAGE_URL}));
 }
 
 TEST_F(CollectionPanel, AFailingGatheringIsLoggedAndGivesNothing) {

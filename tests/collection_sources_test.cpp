@@ -282,12 +282,12 @@ TEST_F(CollectionSources, DocumentsComeFromTheFoldersThenOfficesListsThenItsCach
   document({"Downloads", "Budget.xlsx"});         // a later folder: the first path met wins
   document({"Documents", ".hidden", "Secret.docx"});  // folders starting with a full stop are skipped
   const std::string deep = document({"Desktop", "sub", "deeper", "Deep Plan.docx"});
-  const std::string attachment = document({"INetCache", "Content.Outlook", "X", "Memo.docx"});
+  // An opened attachment met first in a folder is passed over for Office's list.
+  document({"Documents", "INetCache", "Content.Outlook", "X", "Memo.docx"});
   const std::string from_mru = document({"Elsewhere", "Memo.docx"});
   const std::string weird = document({"Documents", "a & b %41 'q'.docx"});
 
   const std::string mru = "HKCU\\Software\\Microsoft\\Office\\16.0\\Word\\User MRU\\ADAL_1\\File MRU";
-  sim::set_registry_text(mru, "Item 1", "[F00000000][T01D9]*" + attachment);
   sim::set_registry_text(mru, "Item 2", "[F00000000][T01D9]*" + from_mru);
   sim::set_registry_text(mru, "Item 3", "[F00000000][T01D9]*C:%5CGone%5CMissing.docx");
   sim::set_registry_text(mru, "Item 4", "[F00000000]*C:\\Folder\\");
@@ -310,9 +310,9 @@ TEST_F(CollectionSources, DocumentsComeFromTheFoldersThenOfficesListsThenItsCach
   EXPECT_EQ(found["budget.xlsx"], in_documents);
   EXPECT_EQ(found.count("Secret.docx"), 0u);
   EXPECT_EQ(found["Deep Plan.docx"], deep);
-  EXPECT_EQ(found["Memo.docx"], from_mru) << "an opened attachment is passed over for the next source";
+  EXPECT_EQ(found["Memo.docx"], from_mru);
   EXPECT_EQ(found.count("Missing.docx"), 0u) << "a remembered file that is gone";
-  EXPECT_EQ(found["Shared Sheet.xlsx"], "https://d.docs.live.net/abc/Shared%20Sheet.xlsx");
+  EXPECT_EQ(found["Shared Sheet.xlsx"], "https://d.docs.live.net/abc/Shared Sheet.xlsx") << "escapes decoded";
   EXPECT_EQ(found["report.docx"], "https://x.sharepoint.com/sites/t/Report.docx") << "the properly cased spelling";
   EXPECT_EQ(found["Deck.pptx"], "https://x.sharepoint.com/sites/t/Deck.pptx") << "from UTF-16 text";
   EXPECT_EQ(found.count("Ignored.docx"), 0u);

@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "app/startup.h"
+#include "app/worker.h"
+#include "collection/panel.h"
 #include "history/history.h"
 #include "session/focus.h"
 #include "session/lifecycle.h"
@@ -460,6 +462,11 @@ class QuickMenu : public Strip {
     tk::show(app().question_window);
     init_db();
     begin_session("write", 60);
+    // The room's collection offers itself once its gathering ends; that is over
+    // before the menu is opened here.
+    ASSERT_TRUE(wait_for_workers(20000));
+    hl::advance(WORKER_COLLECT_INTERVAL_MS);
+    hide_retrieval_panel();
   }
   tk::WindowId open_menu() {
     hl::click(strip_parts().menu_chip);

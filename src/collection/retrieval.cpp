@@ -590,7 +590,10 @@ Locations locate_emails(const std::vector<std::string>& subjects) {
         !std::all_of(parts[1].begin(), parts[1].end(), [](char c) { return c >= '0' && c <= '9'; }))
       continue;
     size_t position = std::stoul(parts[1]);
-    if (position >= subjects.size() || !is_hex_run(parts[2]) || !is_hex_run(parts[3])) continue;
+    // Only what was asked for: a position left empty was not searched.
+    if (position >= subjects.size() || subjects[position].empty() || has_control_character(subjects[position]) ||
+        !is_hex_run(parts[2]) || !is_hex_run(parts[3]))
+      continue;
     out[subjects[position]] = EMAIL_ADDRESS_PREFIX + parts[2] + "|" + parts[3];
   }
   return out;
