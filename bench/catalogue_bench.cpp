@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "app/startup.h"
-#include "app/worker.h"
+#include "base/worker.h"
 #include "catalogue/apps.h"
 #include "common/files.h"
 #include "support/lnk_fixture.h"

@@ -13,8 +13,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/startup.h"
-#include "app/worker.h"
+#include "settings/working.h"
+#include "base/worker.h"
 #include "base/log.h"
 #include "base/paths.h"
 #include "collection/panel.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/utf8.h"
-#include "session/appsets.h"
+#include "catalogue/appsets.h"
 #include "session/enforcement.h"
 #include "winlayer/winlayer.h"
 

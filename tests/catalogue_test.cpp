@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "app/startup.h"
-#include "app/worker.h"
+#include "base/worker.h"
 #include "catalogue/apps.h"
 #include "common/files.h"
 #include "support/fixture.h"

@@ -5,7 +5,7 @@
 
 #include "app/forget.h"
 #include "app/startup.h"
-#include "app/worker.h"
+#include "base/worker.h"
 #include "base/paths.h"
 #include "catalogue/apps.h"
 #include "collection/panel.h"
@@ -19,7 +19,7 @@
 #include "session/state.h"
 #include "settings/appconfig.h"
 #include "settings/wording.h"
-#include "strip/look.h"
+#include "controls/look.h"
 #include "strip/quickmenu.h"
 #include "strip/room.h"
 #include "support/fixture.h"

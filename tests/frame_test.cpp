@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/frame.h"
+#include "base/frame.h"
 #include "common/localtime.h"
 #include "support/fixture.h"
 

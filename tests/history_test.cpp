@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/frame.h"
+#include "base/frame.h"
 #include "base/paths.h"
 #include "common/files.h"
 #include "support/fixture.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/paths.h"
-#include "app/worker.h"
+#include "base/worker.h"
 #include "common/files.h"
 #include "icons/icons.h"
 #include "support/fixture.h"

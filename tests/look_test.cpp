@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "strip/chip.h"
-#include "strip/look.h"
+#include "controls/chip.h"
+#include "controls/look.h"
 #include "support/fixture.h"
 #include "toolkit/headless/headless.h"
 #include "toolkit/toolkit.h"

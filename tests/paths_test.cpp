@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/paths.h"
-#include "app/version.h"
+#include "base/version.h"
 #include "common/files.h"
 #include "support/fixture.h"
 #include "winlayer/sim/sim.h"

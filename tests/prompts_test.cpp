@@ -4,7 +4,7 @@
 #include "session/prompts.h"
 #include "settings/appconfig.h"
 #include "settings/passwords.h"
-#include "strip/look.h"
+#include "controls/look.h"
 #include "support/fixture.h"
 #include "toolkit/headless/headless.h"
 #include "toolkit/toolkit.h"

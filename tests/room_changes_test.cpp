@@ -15,7 +15,7 @@
 #include "session/tailored.h"
 #include "settings/appconfig.h"
 #include "settings/passwords.h"
-#include "strip/chip.h"
+#include "controls/chip.h"
 #include "strip/quickmenu.h"
 #include "strip/room.h"
 #include "support/fixture.h"

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "app/startup.h"
-#include "app/worker.h"
+#include "base/worker.h"
 #include "collection/panel.h"
 #include "history/history.h"
 #include "session/focus.h"
@@ -15,7 +15,7 @@
 #include "session/state.h"
 #include "settings/appconfig.h"
 #include "settings/passwords.h"
-#include "strip/chip.h"
+#include "controls/chip.h"
 #include "strip/placement.h"
 #include "strip/quickmenu.h"
 #include "strip/room.h"

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "common/text.h"
 #include "app/config_steps.h"
 #include "common/utf8.h"
 #include "support/fixture.h"

@@ -1,7 +1,7 @@
 // Worker threads: the job runs off the UI thread, its result reaches the UI thread
 // only when the 200 ms collection finds it, and a job that throws is logged and
 // leaves the program running.
-#include "app/worker.h"
+#include "base/worker.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "app/config_steps.h"
-#include "app/frame.h"
+#include "app/error_hooks.h"
+#include "base/frame.h"
 #include "base/log.h"
 #include "base/paths.h"
-#include "app/version.h"
+#include "base/version.h"
 #include "common/files.h"
+#include "catalogue/apps.h"
 #include "catalogue/choosable.h"
 #include "collection/panel.h"
 #include "collection/retrieval.h"
@@ -18,7 +20,7 @@
 #include "session/lifecycle.h"
 #include "session/screen.h"
 #include "session/tick.h"
-#include "strip/look.h"
+#include "controls/look.h"
 #include "strip/appbuttons.h"
 #include "strip/placement.h"
 #include "strip/room.h"
@@ -28,30 +30,10 @@ namespace hushden {
 
 namespace {
 
-AppState& state() {
-  static AppState s;
-  return s;
-}
+AppState& state() { return app(); }
 
 bool has_arg(const std::vector<std::string>& args, const char* wanted) {
   return std::find(args.begin(), args.end(), wanted) != args.end();
-}
-
-// A number setting of the wrong kind (a number out of int's range counts as one)
-// keeps the built-in value, so the program runs on.
-int number_setting(const Json& cfg, const char* key) {
-  if (cfg.contains(key))
-    if (auto n = whole_number(cfg[key])) return *n;
-  return DEFAULT_CONFIG()[key].get<int>();
-}
-
-bool flag_setting(const Json& cfg, const char* key) {
-  const Json& v = cfg.contains(key) ? cfg[key] : DEFAULT_CONFIG()[key];
-  return v.is_boolean() ? v.get<bool>() : DEFAULT_CONFIG()[key].get<bool>();
-}
-
-Json object_setting(const Json& cfg, const char* key) {
-  return cfg.contains(key) && cfg[key].is_object() ? cfg[key] : Json::object();
 }
 
 std::string capitalised(bool b) { return b ? "True" : "False"; }
@@ -70,42 +52,30 @@ void build_question_window() {
   tk::set_failure_hook(log_uncaught_error);
 }
 
-void ensure_session_windows() {
-  AppState& a = state();
-  if (tk::window_exists(a.strip_window)) return;
-  tk::WindowOptions strip;
-  strip.title = "Hushden strip";
-  strip.background = SECONDARY_BG;
-  strip.topmost = true;
-  strip.taskbar_button = false;
-  a.strip_window = tk::create_window(strip);
-
-  tk::WindowOptions backdrop;
-  backdrop.title = "Hushden backdrop";
-  backdrop.background = BG_COLOR;
-  backdrop.taskbar_button = false;
-  backdrop.no_activate = true;
-  a.backdrop_window = tk::create_window(backdrop);
-  tk::on_press(tk::root(a.backdrop_window), [](const tk::PointerEvent&) { backdrop_clicked(); });
-  // The backdrop takes no activation, yet Wine hands it over when the last app window
-  // in front closes and then draws it over the strip: it goes down again as after a
-  // click, once the activation has run its course.
-  tk::on_window_focus(a.backdrop_window, [](bool focused) {
-    if (focused) tk::after(0, [] { attempt("Sending the backdrop down", backdrop_clicked); });
-  });
-  place_session_windows();
-}
-
 void build_program_windows() {
   build_question_window();
   ensure_session_windows();
 }
 
-void connect_icons_and_launching() {
+AppGridSources computer_app_grid_sources(bool with_icons) {
+  AppGridSources s;
+  s.candidates = app_grid_candidates;
+  s.hidden = apps_hidden_from_grids;
+  s.missing = apps_not_found_here;
+  s.display_name = app_display_name;
   // Grids show the icon cache's pictures; one extracted later redraws its tile.
-  set_grid_icon_source([](const std::string& name, bool grey, std::function<void()> arrived) {
-    return process_icon(name, GRID_ICON_SIZE, grey, [arrived](tk::ImageRef) { if (arrived) arrived(); });
-  });
+  if (with_icons)
+    s.icon = [](const std::string& name, bool grey, std::function<void()> arrived) -> tk::ImageRef {
+      return process_icon(name, GRID_ICON_SIZE, grey, [arrived](tk::ImageRef) { if (arrived) arrived(); });
+    };
+  else
+    s.icon = [](const std::string&, bool, std::function<void()>) -> tk::ImageRef { return nullptr; };
+  s.normalise = normalise_app_input;
+  return s;
+}
+
+void connect_icons_and_launching() {
+  set_app_grid_sources(computer_app_grid_sources(true));
   // An essential opened from the quick menu is started or raised as its strip button
   // would do it.
   set_app_activator([](const std::string& name, const std::string& command) {
@@ -192,33 +162,6 @@ int start_and_run(const std::vector<std::string>& args) {
 }
 
 }  // namespace
-
-AppState& app() { return state(); }
-
-void reset_app_state() { state() = AppState{}; }
-
-void take_working_values(const Json& cfg) {
-  AppState& a = state();
-  a.ROOMS = object_setting(cfg, "rooms");
-  a.FRIENDLY_APP_NAMES = object_setting(cfg, "friendly_app_names");
-  a.LAUNCH_COMMANDS = object_setting(cfg, "launch_commands");
-  a.APP_DISPLAY_NAMES = object_setting(cfg, "app_display_names");
-  std::set<std::string> removed;
-  if (cfg.contains("essentials_removed") && cfg["essentials_removed"].is_array())
-    for (const auto& n : cfg["essentials_removed"])
-      if (n.is_string()) removed.insert(n.get<std::string>());
-  a.BASE_ALLOWLIST.clear();
-  if (cfg.contains("base_allowlist") && cfg["base_allowlist"].is_array())
-    for (const auto& n : cfg["base_allowlist"])
-      if (n.is_string() && !removed.count(n.get<std::string>())) a.BASE_ALLOWLIST.insert(n.get<std::string>());
-  a.TIME_REMAINING_WARNING_MINUTES = number_setting(cfg, "countdown_warning_minutes");
-  a.BATTERY_LOW_PERCENT = number_setting(cfg, "battery_low_percent");
-  a.CONFIRM_THRESHOLD_MINUTES = number_setting(cfg, "confirm_threshold_minutes");
-  a.MAX_DURATION_MINUTES = number_setting(cfg, "max_duration_minutes");
-  a.GREYSCALE_ICONS = flag_setting(cfg, "greyscale_icons");
-  a.DAILY_CHECK_BUDGET = number_setting(cfg, "daily_check_budget");
-  a.MAX_EXTRA_CHECKS = number_setting(cfg, "max_extra_checks");
-}
 
 int run_hushden(const std::vector<std::string>& args) {
   int code = 0;

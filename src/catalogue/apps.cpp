@@ -6,12 +6,12 @@
 #include <mutex>
 
 #include "base/log.h"
-#include "app/startup.h"
-#include "app/worker.h"
+#include "settings/working.h"
+#include "base/worker.h"
 #include "catalogue/lnk.h"
 #include "common/files.h"
 #include "common/utf8.h"
-#include "session/appsets.h"
+#include "catalogue/appsets.h"
 
 namespace hushden {
 

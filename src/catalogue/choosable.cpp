@@ -1,13 +1,13 @@
 #include "catalogue/choosable.h"
 
 #include "base/log.h"
-#include "app/startup.h"
+#include "settings/working.h"
 #include "catalogue/apps.h"
 #include "catalogue/lnk.h"
 #include "common/files.h"
 #include "common/utf8.h"
 #include "history/history.h"
-#include "session/appsets.h"
+#include "catalogue/appsets.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {
@@ -17,7 +17,6 @@ namespace {
 struct Evidence {
   std::optional<int64_t> at;  // local microseconds of the last reading
   std::set<std::string> pinned, worked_in;
-  GridIconSource icons;
 };
 Evidence& evidence() {
   static Evidence e;
@@ -175,24 +174,11 @@ std::set<std::string> helper_processes() {
 
 bool not_a_choosable_app(const std::string& name) { return not_choosable(name, helper_processes()); }
 
-AppGridSources app_grid_sources() {
-  AppGridSources s;
-  s.candidates = app_grid_candidates;
-  s.hidden = [] {
-    std::set<std::string> hidden = helper_processes();
-    hidden.insert(NOT_AN_APP().begin(), NOT_AN_APP().end());
-    return hidden;
-  };
-  s.missing = apps_not_found_here;
-  s.display_name = app_display_name;
-  s.icon = [](const std::string& name, bool grey, std::function<void()> arrived) -> tk::ImageRef {
-    return evidence().icons ? evidence().icons(name, grey, std::move(arrived)) : nullptr;
-  };
-  s.normalise = normalise_app_input;
-  return s;
+std::set<std::string> apps_hidden_from_grids() {
+  std::set<std::string> hidden = helper_processes();
+  hidden.insert(NOT_AN_APP().begin(), NOT_AN_APP().end());
+  return hidden;
 }
-
-void set_grid_icon_source(GridIconSource source) { evidence().icons = std::move(source); }
 
 void reset_grid_evidence() { evidence() = Evidence{}; }
 

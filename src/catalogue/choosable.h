@@ -4,12 +4,9 @@
 // and how a typed name becomes process names.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
-
-#include "controls/appgrid.h"
 
 namespace hushden {
 
@@ -30,14 +27,10 @@ std::set<std::string> app_process_group(const std::string& app);
 std::set<std::string> helper_processes();
 bool not_a_choosable_app(const std::string& name);
 
-// The grid's sources on this computer; icons come from the hook below.
-AppGridSources app_grid_sources();
-// The grid icon of an app (grey or in colour); until one is set, grids show labels only.
-using GridIconSource =
-    std::function<tk::ImageRef(const std::string& process_name, bool grey, std::function<void()> arrived)>;
-void set_grid_icon_source(GridIconSource source);
+// Never shown in a grid, not even selected: helper processes and what is not an app.
+std::set<std::string> apps_hidden_from_grids();
 
-// Forgets the grid evidence and the icon hook (tests).
+// Forgets the grid evidence (tests).
 void reset_grid_evidence();
 
 }  // namespace hushden

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/startup.h"
-#include "app/worker.h"
+#include "base/worker.h"
 #include "base/log.h"
 #include "base/paths.h"
 #include "catalogue/apps.h"
@@ -14,7 +13,7 @@
 #include "common/text.h"
 #include "common/utf8.h"
 #include "history/history.h"
-#include "session/appsets.h"
+#include "catalogue/appsets.h"
 #include "session/state.h"
 #include "settings/appconfig.h"
 #include "settings/wording.h"

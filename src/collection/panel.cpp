@@ -4,21 +4,21 @@
 
 #include <algorithm>
 
-#include "app/startup.h"
+#include "settings/working.h"
 #include "catalogue/apps.h"
 #include "collection/panel_state.h"
 #include "collection/retrieval.h"
 #include "common/utf8.h"
 #include "controls/lists.h"
 #include "icons/icons.h"
-#include "session/appsets.h"
+#include "catalogue/appsets.h"
 #include "session/changes.h"
 #include "session/prompts.h"
 #include "session/state.h"
-#include "settings/wording.h"
+#include "common/text.h"
 #include "strip/appbuttons.h"
-#include "strip/chip.h"
-#include "strip/look.h"
+#include "controls/chip.h"
+#include "controls/look.h"
 
 namespace hushden {
 

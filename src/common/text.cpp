@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include "common/utf8.h"
+
 namespace hushden {
 
 std::string quoted(const std::string& s) {
@@ -91,6 +93,14 @@ std::string command_line(const std::string& program, const std::vector<std::stri
   std::string out = command_line_argument(program);
   for (const auto& a : arguments) out += " " + command_line_argument(a);
   return out;
+}
+
+std::string ellipsize(const std::string& text, int limit) {
+  std::u32string points = utf8::decode(text);
+  if (static_cast<long long>(points.size()) <= limit) return text;
+  const size_t keep = limit > 1 ? static_cast<size_t>(limit - 1) : 0;
+  std::string out = utf8::encode(utf8::trim_right(std::u32string_view(points).substr(0, keep)));
+  return out + "\u2026";
 }
 
 }  // namespace hushden

@@ -11,6 +11,8 @@ namespace hushden {
 std::string quoted(const std::string& s);
 // A bracketed list of quoted texts separated by ", ": ['a', 'b'].
 std::string quoted_list(const std::vector<std::string>& items);
+// At most limit characters, ending in "…" when shortened.
+std::string ellipsize(const std::string& text, int limit);
 
 // The arguments of a Windows command line after the program's name, split as the C
 // runtime splits them: blanks separate, double quotes group, 2n backslashes before a

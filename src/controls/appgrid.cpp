@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/utf8.h"
-#include "settings/wording.h"
-#include "strip/chip.h"
+#include "common/text.h"
+#include "controls/chip.h"
 
 namespace hushden {
 
@@ -334,5 +334,16 @@ AppGrid build_app_grid(tk::ElementId parent, const AppGridSources& sources, cons
   grid.add_field = [g] { return g->field; };
   return grid;
 }
+
+namespace {
+AppGridSources& grid_sources() {
+  static AppGridSources s;
+  return s;
+}
+}  // namespace
+
+const AppGridSources& app_grid_sources() { return grid_sources(); }
+
+void set_app_grid_sources(AppGridSources sources) { grid_sources() = std::move(sources); }
 
 }  // namespace hushden

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "strip/look.h"
+#include "controls/look.h"
 #include "toolkit/toolkit.h"
 
 namespace hushden {
@@ -87,5 +87,9 @@ struct AppGrid {
 };
 
 AppGrid build_app_grid(tk::ElementId parent, const AppGridSources& sources, const AppGridOptions& options);
+
+// The sources of this computer's grids, handed over at start-up (empty until then).
+const AppGridSources& app_grid_sources();
+void set_app_grid_sources(AppGridSources sources);
 
 }  // namespace hushden

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "common/utf8.h"
-#include "settings/wording.h"
-#include "strip/chip.h"
+#include "common/text.h"
+#include "controls/chip.h"
 
 namespace hushden {
 

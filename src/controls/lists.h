@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "strip/look.h"
+#include "controls/look.h"
 #include "toolkit/toolkit.h"
 
 namespace hushden {

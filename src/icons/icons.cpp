@@ -7,7 +7,7 @@
 
 #include "base/log.h"
 #include "base/paths.h"
-#include "app/worker.h"
+#include "base/worker.h"
 #include "catalogue/apps.h"
 #include "catalogue/manifest.h"
 #include "common/files.h"

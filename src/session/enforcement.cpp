@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/log.h"
-#include "app/startup.h"
+#include "settings/working.h"
 #include "catalogue/apps.h"
 #include "common/utf8.h"
 #include "history/history.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "session/appsets.h"
+#include "catalogue/appsets.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {

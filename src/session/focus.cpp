@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/frame.h"
-#include "app/startup.h"
+#include "base/frame.h"
+#include "settings/working.h"
 #include "history/history.h"
 #include "session/prompts.h"
 #include "session/state.h"

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/frame.h"
+#include "base/frame.h"
 #include "base/log.h"
-#include "app/startup.h"
+#include "settings/working.h"
 #include "catalogue/apps.h"
 #include "collection/panel.h"
 #include "collection/titles.h"
@@ -26,7 +26,7 @@
 #include "settings/timetext.h"
 #include "settings/wording.h"
 #include "strip/appbuttons.h"
-#include "strip/look.h"
+#include "controls/look.h"
 #include "strip/room.h"
 #include "strip/status.h"
 #include "toolkit/native.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/startup.h"
+#include "settings/working.h"
 #include "common/utf8.h"
 #include "session/rooms.h"
 #include "settings/wording.h"

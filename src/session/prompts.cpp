@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "settings/passwords.h"
-#include "strip/look.h"
+#include "controls/look.h"
 
 namespace hushden {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
-#include "app/startup.h"
+#include "settings/working.h"
 #include "common/text.h"
 #include "common/utf8.h"
 #include "history/history.h"

@@ -5,8 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/startup.h"
+#include "common/text.h"
+#include "base/frame.h"
+#include "settings/working.h"
 #include "common/utf8.h"
 #include "history/history.h"
 #include "session/autocomplete.h"
@@ -17,8 +18,8 @@
 #include "session/tailored.h"
 #include "settings/appconfig.h"
 #include "settings/wording.h"
-#include "strip/chip.h"
-#include "strip/look.h"
+#include "controls/chip.h"
+#include "controls/look.h"
 #include "strip/room.h"
 #include "tray/door.h"
 

@@ -15,7 +15,7 @@
 #include "session/screen.h"
 #include "session/state.h"
 #include "settings/appconfig.h"
-#include "strip/look.h"
+#include "controls/look.h"
 
 namespace hushden {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/frame.h"
+#include "base/frame.h"
 #include "toolkit/toolkit.h"
 
 namespace hushden {

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/frame.h"
+#include "base/frame.h"
 #include "base/log.h"
 #include "session/enforcement.h"
 #include "session/focus.h"

@@ -231,14 +231,6 @@ std::string intention_key(const std::string& text) {
   return utf8::encode(utf8::final_sigmas(utf8::lower(tidy32(text))));
 }
 
-std::string ellipsize(const std::string& text, int limit) {
-  std::u32string points = utf8::decode(text);
-  if (static_cast<long long>(points.size()) <= limit) return text;
-  const size_t keep = limit > 1 ? static_cast<size_t>(limit - 1) : 0;
-  std::string out = utf8::encode(utf8::trim_right(std::u32string_view(points).substr(0, keep)));
-  return out + "\u2026";
-}
-
 std::string room_lead_in(const std::string& intention) {
   const std::string phrase = strip_leading_preamble(intention);
   const std::vector<std::string> parts = utf8::split(phrase);

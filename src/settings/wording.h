@@ -1,6 +1,6 @@
 // How an intention is worded: tidying what the person typed, the key under which
-// everything about an intention is remembered, shortening for display, the quick
-// menu's heading, and re-keying the maps kept by intention after loading.
+// everything about an intention is remembered, the quick menu's heading, and
+// re-keying the maps kept by intention after loading.
 #pragma once
 
 #include <string>
@@ -29,8 +29,6 @@ std::string strip_leading_preamble(const std::string& text);
 std::string tidy_intention(const std::string& text);
 // The tidied intention in lower case: the key of everything remembered for it.
 std::string intention_key(const std::string& text);
-// At most limit characters, ending in "…" when shortened.
-std::string ellipsize(const std::string& text, int limit);
 // The quick menu's heading: "Room to write", "Room for the essay", "we plan the trip".
 std::string room_lead_in(const std::string& intention);
 

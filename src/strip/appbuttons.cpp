@@ -4,10 +4,11 @@
 #include <cmath>
 #include <set>
 
-#include "app/frame.h"
+#include "common/text.h"
+#include "base/frame.h"
 #include "base/log.h"
-#include "app/startup.h"
-#include "app/worker.h"
+#include "settings/working.h"
+#include "base/worker.h"
 #include "catalogue/apps.h"
 #include "catalogue/launch.h"
 #include "common/utf8.h"
@@ -15,7 +16,7 @@
 #include "session/focus.h"
 #include "session/state.h"
 #include "settings/wording.h"
-#include "strip/look.h"
+#include "controls/look.h"
 #include "strip/room.h"
 #include "toolkit/native.h"
 

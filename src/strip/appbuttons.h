@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "strip/chip.h"  // WINDOW_LIST_HIDE_DELAY
+#include "controls/chip.h"  // WINDOW_LIST_HIDE_DELAY
 #include "toolkit/toolkit.h"
 #include "winlayer/winlayer.h"
 

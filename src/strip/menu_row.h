@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "strip/look.h"
+#include "controls/look.h"
 #include "toolkit/toolkit.h"
 
 namespace hushden {

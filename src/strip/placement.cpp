@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/log.h"
-#include "app/startup.h"
+#include "settings/working.h"
 #include "strip/room.h"
 #include "toolkit/native.h"
 #include "toolkit/toolkit.h"

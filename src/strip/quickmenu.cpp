@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/log.h"
-#include "app/startup.h"
+#include "settings/working.h"
 #include "session/focus.h"
 #include "session/lifecycle.h"
 #include "session/prompts.h"
@@ -14,7 +14,7 @@
 #include "settings/appconfig.h"
 #include "settings/timetext.h"
 #include "settings/wording.h"
-#include "strip/look.h"
+#include "controls/look.h"
 #include "strip/menu_row.h"
 #include "strip/status.h"
 #include "toolkit/native.h"

@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "base/frame.h"
 #include "base/log.h"
-#include "app/startup.h"
 #include "collection/panel.h"
+#include "settings/working.h"
 #include "common/utf8.h"
 #include "session/state.h"
 #include "strip/appbuttons.h"
-#include "strip/chip.h"
-#include "strip/look.h"
+#include "controls/chip.h"
+#include "controls/look.h"
 #include "strip/placement.h"
 #include "strip/quickmenu.h"
 #include "strip/status.h"
@@ -69,6 +70,32 @@ tk::ElementId strip_label(tk::ElementId parent) {
 }
 
 }  // namespace
+
+void ensure_session_windows() {
+  AppState& a = app();
+  if (tk::window_exists(a.strip_window)) return;
+  tk::WindowOptions strip;
+  strip.title = "Hushden strip";
+  strip.background = SECONDARY_BG;
+  strip.topmost = true;
+  strip.taskbar_button = false;
+  a.strip_window = tk::create_window(strip);
+
+  tk::WindowOptions backdrop;
+  backdrop.title = "Hushden backdrop";
+  backdrop.background = BG_COLOR;
+  backdrop.taskbar_button = false;
+  backdrop.no_activate = true;
+  a.backdrop_window = tk::create_window(backdrop);
+  tk::on_press(tk::root(a.backdrop_window), [](const tk::PointerEvent&) { backdrop_clicked(); });
+  // The backdrop takes no activation, yet Wine hands it over when the last app window
+  // in front closes and then draws it over the strip: it goes down again as after a
+  // click, once the activation has run its course.
+  tk::on_window_focus(a.backdrop_window, [](bool focused) {
+    if (focused) tk::after(0, [] { attempt("Sending the backdrop down", backdrop_clicked); });
+  });
+  place_session_windows();
+}
 
 int running_dot_centre(int strip_height) {
   return ((STRIP_BUTTON_HEIGHT + ICON_SIZE) / 2 + STRIP_BUTTON_HEIGHT + (strip_height - STRIP_BUTTON_HEIGHT) / 2) / 2;

@@ -34,6 +34,9 @@ struct StripParts {
 };
 StripParts& strip_parts();
 
+// The strip and the backdrop, withdrawn and placed, unless they exist already.
+void ensure_session_windows();
+
 // Builds and shows the strip, shows the backdrop, hides the Windows taskbar and
 // reserves the strip's screen edge: the room is closed.
 void show_strip();

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "app/startup.h"
+#include "settings/working.h"
 #include "common/localtime.h"
 #include "common/utf8.h"
 #include "session/state.h"
 #include "settings/appconfig.h"
 #include "settings/timetext.h"
-#include "strip/chip.h"
+#include "controls/chip.h"
 #include "strip/room.h"
 #include "winlayer/winlayer.h"
 

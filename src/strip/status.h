@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "strip/look.h"
+#include "controls/look.h"
 #include "toolkit/toolkit.h"
 
 namespace hushden {

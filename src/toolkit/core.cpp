@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/ui_loop.h"
 #include "toolkit/elements.h"
 #include "winlayer/winlayer.h"
 
@@ -706,3 +707,9 @@ void reset() {
 }
 
 }  // namespace hushden::tk
+
+namespace hushden {
+
+void ui_loop_after(int ms, std::function<void()> fn) { tk::after(ms, std::move(fn)); }
+
+}  // namespace hushden

@@ -4,14 +4,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/frame.h"
+#include "base/frame.h"
 #include "base/log.h"
 #include "base/paths.h"
 #include "app/startup.h"
-#include "app/worker.h"
+#include "base/worker.h"
 #include "catalogue/apps.h"
 #include "catalogue/launch.h"
 #include "common/files.h"
+#include "controls/appgrid.h"
 #include "session/tick.h"
 #include "settings/appconfig.h"
 #include "toolkit/headless/headless.h"
@@ -51,6 +52,7 @@ void ProgramTest::SetUp() {
   clear_config_steps();
   clear_tick_steps();
   stop_monitor_tick();
+  set_app_grid_sources({});
   config() = DEFAULT_CONFIG();
   sim::world().executable_path = join_path(join_path(dir_, "program"), "Hushden.exe");
   make_folders(join_path(dir_, "program"));
@@ -117,6 +119,7 @@ void RoomTest::SetUp() {
   take_working_values(config());
   // The tick's background scan would read the simulated Windows from another thread.
   replace_installed_apps_scanner([] { return InstalledAppsScan{}; });
+  set_app_grid_sources(computer_app_grid_sources(false));
   init_db();
   build_program_windows();
   tk::show(app().question_window);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/worker.h"
+#include "base/worker.h"
 #include "catalogue/apps.h"
 #include "catalogue/launch.h"
 #include "common/files.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "session/prompts.h"
-#include "strip/chip.h"
-#include "strip/look.h"
+#include "controls/chip.h"
+#include "controls/look.h"
 
 namespace hushden {
 

@@ -8,7 +8,7 @@
 #include "history/history.h"
 #include "session/state.h"
 #include "settings/appconfig.h"
-#include "strip/chip.h"
+#include "controls/chip.h"
 #include "strip/room.h"
 #include "strip/status.h"
 #include "toolkit/toolkit.h"

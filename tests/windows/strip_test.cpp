@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "pixels.h"
-#include "strip/look.h"
+#include "controls/look.h"
 #include "strip/quickmenu.h"
 #include "strip_scene.h"
 #include "toolkit/win32/render.h"

@@ -7,7 +7,7 @@
 
 #include "gallery_scene.h"
 #include "pixels.h"
-#include "strip/look.h"
+#include "controls/look.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/win32/render.h"
 

@@ -1,4 +1,4 @@
-#include "session/appsets.h"
+#include "catalogue/appsets.h"
 
 #include "common/utf8.h"
 #include "winlayer/winlayer.h"

@@ -1,4 +1,4 @@
-#include "strip/look.h"
+#include "controls/look.h"
 
 #include <algorithm>
 #include <cmath>

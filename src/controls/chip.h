@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "strip/look.h"
+#include "controls/look.h"
 #include "toolkit/toolkit.h"
 
 namespace hushden {

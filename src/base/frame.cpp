@@ -1,11 +1,11 @@
-#include "app/frame.h"
+#include "base/frame.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
 
-#include "winlayer/winlayer.h"
+#include "base/log.h"
 
 namespace hushden {
 
@@ -47,20 +47,6 @@ void run_exit_duties() {
 void forget_exit_duties() {
   std::lock_guard<std::recursive_mutex> g(duties().lock);
   duties().list.clear();
-}
-
-static void on_terminate() {
-  log_uncaught_error(std::current_exception());
-  run_exit_duties();
-  std::_Exit(1);
-}
-
-void install_error_hooks() {
-  std::set_terminate(on_terminate);
-  set_crash_handler([](const std::string& description) {
-    log_error("Uncaught error", "Crash: " + description);
-    run_exit_duties();
-  });
 }
 
 }  // namespace hushden

@@ -1,4 +1,4 @@
-#include "strip/chip.h"
+#include "controls/chip.h"
 
 #include <algorithm>
 #include <map>

@@ -1,4 +1,4 @@
-#include "app/version.h"
+#include "base/version.h"
 
 #include "base/paths.h"
 #include "common/localtime.h"

@@ -1,4 +1,4 @@
-// The guarded call, the error hooks and the exit duties.
+// The guarded call, the record of a failure nobody caught, and the exit duties.
 #pragma once
 
 #include <exception>
@@ -13,9 +13,6 @@ namespace hushden {
 
 // Logs a failure as "Uncaught error" with its trace (also to standard error).
 void log_uncaught_error(std::exception_ptr failure);
-// Hooks for failures nobody caught: std::terminate and, on Windows, crashes. They
-// log the failure and run the exit duties so the desktop is left whole.
-void install_error_hooks();
 
 // Runs job; a failure is logged as "{what} failed" plus the uncaught-error record
 // and answers no result, so the caller goes on.

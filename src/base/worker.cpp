@@ -1,13 +1,13 @@
-#include "app/worker.h"
+#include "base/worker.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include "app/frame.h"
+#include "base/frame.h"
 #include "base/log.h"
-#include "toolkit/toolkit.h"
+#include "base/ui_loop.h"
 
 namespace hushden {
 
@@ -46,7 +46,7 @@ void run_on_ui_thread(const std::function<void()>& fn) {
 // Looks at the record every WORKER_COLLECT_INTERVAL_MS until the job ended, then
 // hands its outcome to the UI thread.
 void collect_when_done(std::shared_ptr<Record> record) {
-  tk::after(WORKER_COLLECT_INTERVAL_MS, [record] {
+  ui_loop_after(WORKER_COLLECT_INTERVAL_MS, [record] {
     std::function<void()> outcome;
     {
       std::lock_guard<std::mutex> g(record->lock);
