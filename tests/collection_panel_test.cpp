@@ -289,6 +289,28 @@ TEST_F(CollectionPanel, DismissedItemsNeverComeBackForThatIntention) {
   EXPECT_TRUE(row(PAGE));
 }
 
+TEST_F(CollectionPanel, DismissingAnAppTakesItsRowsOutAndItOutOfTheRoomWhileThePanelStays) {
+  earlier_session();
+  start();
+  ASSERT_TRUE(panel());
+  tk::ElementId cross = tk::children(tk::parent(row(word()))).back();
+  hl::click(cross);
+  EXPECT_FALSE(row(word()));
+  EXPECT_FALSE(row(DOCUMENT));
+  EXPECT_FALSE(session().current_session_featured_apps.count("winword.exe"));
+  EXPECT_FALSE(config()["suite_allowlists"][intention_key("plan budget")].dump().find("winword.exe") !=
+               std::string::npos);
+  // The strip changing takes the focus for a moment: the panel holds on to itself.
+  tk::focus(app().strip_window);
+  hl::advance(1);
+  ASSERT_TRUE(panel());
+  hl::advance(RETRIEVAL_HOLD_REFOCUS_MS + RETRIEVAL_HOLD_RELEASE_MS);
+  EXPECT_TRUE(tk::has_focus(panel()));
+  tk::focus(app().strip_window);
+  hl::advance(1);
+  EXPECT_FALSE(panel()) << "after holding, losing the focus hides it again";
+}
+
 TEST_F(CollectionPanel, OnlyANewSessionGathersAndAStaleResultIsDropped) {
   const int64_t earlier = earlier_session();
   begin_session("plan budget", 5);
