@@ -462,11 +462,10 @@ class QuickMenu : public Strip {
     tk::show(app().question_window);
     init_db();
     begin_session("write", 60);
-    // The room's collection offers itself once its gathering ends; that is over
-    // before the menu is opened here.
+    // The room's collection would offer itself when its gathering ends and take the
+    // focus from the menu; these tests look at the menu alone.
     ASSERT_TRUE(wait_for_workers(20000));
-    hl::advance(WORKER_COLLECT_INTERVAL_MS);
-    hide_retrieval_panel();
+    reset_collection_state();
   }
   tk::WindowId open_menu() {
     hl::click(strip_parts().menu_chip);
