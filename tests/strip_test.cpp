@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "app/startup.h"
+#include "base/worker.h"
+#include "collection/panel.h"
 #include "history/history.h"
 #include "session/focus.h"
 #include "session/lifecycle.h"
@@ -501,6 +503,10 @@ class QuickMenu : public Strip {
     tk::show(app().question_window);
     init_db();
     begin_session("write", 60);
+    // The room's collection would offer itself when its gathering ends and take the
+    // focus from the menu; these tests look at the menu alone.
+    ASSERT_TRUE(wait_for_workers(20000));
+    reset_collection_state();
   }
   tk::WindowId open_menu() {
     hl::click(strip_parts().menu_chip);

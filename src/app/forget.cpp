@@ -3,17 +3,13 @@
 #include <string>
 
 #include "base/log.h"
+#include "collection/panel.h"
 #include "history/history.h"
 #include "settings/appconfig.h"
 
 namespace hushden {
 
 namespace {
-
-// The room's collection offered in the current session, its ticks and its panel.
-// The collection panel empties them here once it exists; until then there is
-// nothing held in memory to forget.
-void forget_the_rooms_collection() {}
 
 bool holds_anything(const Json& value) {
   if (value.is_string()) return !value.get_ref<const std::string&>().empty();
@@ -34,7 +30,8 @@ bool remove_key(Json& cfg, const char* key) {
 
 long long forget_everything() {
   const long long count = delete_everything();
-  forget_the_rooms_collection();
+  // The collection offered in this session came from the history just deleted.
+  reset_collection_state();
   Json& cfg = config();
   bool held = remove_key(cfg, "hidden_suite_files");
   held = remove_key(cfg, "found_emails") || held;

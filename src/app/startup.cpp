@@ -11,12 +11,15 @@
 #include "common/files.h"
 #include "catalogue/apps.h"
 #include "catalogue/choosable.h"
+#include "collection/panel.h"
+#include "collection/retrieval.h"
 #include "history/history.h"
 #include "install/login.h"
 #include "install/uninstall.h"
 #include "icons/icons.h"
 #include "itinerary/today.h"
 #include "session/changes.h"
+#include "session/rooms.h"
 #include "session/lifecycle.h"
 #include "session/screen.h"
 #include "session/tick.h"
@@ -141,6 +144,12 @@ int start_and_run(const std::vector<std::string>& args) {
   build_question_window();
   link_room_changes_to_quick_menu();
   link_itinerary_to_quick_menu();
+  link_collection_to_quick_menu();
+  set_recorded_email_names([](const std::vector<int64_t>& ids) {
+    std::set<std::string> names;
+    for (const FoundItem& e : recorded_emails(paths().DB_PATH, ids)) names.insert(e.name);
+    return names;
+  });
   connect_icons_and_launching();
   // 18. The history database once the loop runs, then the heartbeat.
   tk::after(1, [] { attempt("Preparing the history database", init_db); });

@@ -15,6 +15,7 @@ std::string non_empty_env(const char* name) {
   auto v = env_var(name);
   return v ? *v : std::string();
 }
+}  // namespace
 
 std::string home_folder() {
   std::string home = non_empty_env("USERPROFILE");
@@ -25,7 +26,6 @@ std::string home_folder() {
   if (home.empty()) home = non_empty_env("HOME");
   return home;
 }
-}  // namespace
 
 const Paths& paths() { return the_paths(); }
 

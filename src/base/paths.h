@@ -25,6 +25,9 @@ const Paths& paths();
 const Paths& resolve_paths();
 // Tells the packaged build from a development build by the executable's folder.
 bool is_packaged_build(const std::string& executable_path);
+// The user's home folder (USERPROFILE, else HOMEDRIVE and HOMEPATH, else HOME);
+// empty when none is known.
+std::string home_folder();
 // The packaged build's data folder, created with any missing parents.
 std::string installed_data_dir();
 

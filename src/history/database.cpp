@@ -83,11 +83,17 @@ std::optional<std::string> Statement::optional_text(int column) const {
   return text(column);
 }
 
-Database::Database(const std::string& path, int busy_timeout_ms) {
-  // A connection is only ever used by one thread at a time, so SQLite need not lock
-  // around each call.
-  const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+// A connection is only ever used by one thread at a time, so SQLite need not lock
+// around each call.
+Database::Database(const std::string& path, int busy_timeout_ms)
+    : Database(path, busy_timeout_ms, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX) {}
+
+Database Database::read_only(const std::string& path, int busy_timeout_ms) {
+  return Database(path, busy_timeout_ms, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+}
+
+Database::Database(const std::string& path, int busy_timeout_ms, int flags) {
+  const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);

@@ -71,6 +71,8 @@ class Database {
   // Opens (creating when missing) the file at a UTF-8 path; waits up to
   // busy_timeout_ms for a lock held by another connection.
   explicit Database(const std::string& path, int busy_timeout_ms = 5000);
+  // Opens an existing file for reading only (never creating or changing it).
+  static Database read_only(const std::string& path, int busy_timeout_ms = 5000);
   ~Database();
   Database(Database&& other) noexcept;
   Database(const Database&) = delete;
@@ -90,6 +92,7 @@ class Database {
   bool table_exists(const std::string& name);
 
  private:
+  Database(const std::string& path, int busy_timeout_ms, int flags);
   sqlite3* db_ = nullptr;
 };
 

@@ -21,9 +21,6 @@ std::string home_folder() {
   return home.empty() ? env_or_empty("HOME") : home;
 }
 
-// Child programs run from the system folder by their full path, never looked up.
-std::string system_program(const char* file) { return join_path(system_folder(), file); }
-
 std::string xml_escaped(const std::string& text) {
   std::string out;
   for (char c : text) {

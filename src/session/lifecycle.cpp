@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "settings/working.h"
 #include "catalogue/apps.h"
+#include "collection/panel.h"
 #include "collection/titles.h"
 #include "common/text.h"
 #include "history/history.h"
@@ -166,9 +167,13 @@ void begin_session(const std::string& intention, long long minutes, std::optiona
   hide_autocomplete_list();
   forget_remembered_intentions();
 
+  // Every session starts with an empty collection; one with a new intention
+  // gathers its own once the strip shows.
+  empty_the_collection();
   bool room_was_open = !s.room_is_closed;
   show_strip();
   if (tk::window_exists(app().question_window)) tk::withdraw(app().question_window);
+  if (!continued_from) start_gathering_the_collection(intention);
   if (room_was_open)
     clear_the_desk();
   else

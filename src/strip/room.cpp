@@ -6,6 +6,7 @@
 
 #include "base/frame.h"
 #include "base/log.h"
+#include "collection/panel.h"
 #include "settings/working.h"
 #include "common/utf8.h"
 #include "session/state.h"
@@ -125,6 +126,7 @@ void hide_strip(bool let_the_desktop_back) {
   hide_status_popup();
   hide_window_list();
   close_quick_menu();
+  hide_retrieval_panel();
   unregister_strip_appbar();
   if (tk::window_exists(app().strip_window)) tk::withdraw(app().strip_window);
   if (let_the_desktop_back) open_the_room_up();

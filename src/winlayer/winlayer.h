@@ -441,6 +441,9 @@ RegistryKey open_registry_key(RegistryHive hive, const std::string& path);
 RegistryKey open_registry_key(const RegistryKey& parent, const std::string& subkey);
 // The name of the subkey at index (from 0); absent once enumeration fails there.
 std::optional<std::string> registry_subkey_name(const RegistryKey& key, uint32_t index);
+// The name of the value at index (from 0; "" is the default value); absent once
+// enumeration fails there.
+std::optional<std::string> registry_value_name(const RegistryKey& key, uint32_t index);
 // A text value ("" names the default value): REG_SZ as stored, REG_EXPAND_SZ with its
 // variables expanded. Absent when the value is missing or of another type.
 std::optional<std::string> registry_text(const RegistryKey& key, const std::string& value_name);

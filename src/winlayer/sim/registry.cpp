@@ -187,6 +187,13 @@ std::optional<std::string> registry_subkey_name(const RegistryKey& key, uint32_t
   return std::nullopt;
 }
 
+std::optional<std::string> registry_value_name(const RegistryKey& key, uint32_t index) {
+  std::lock_guard<std::mutex> g(sim::registry_lock());
+  const sim::RegistryKeyData* data = sim::key_of_handle(key.handle());
+  if (!data || index >= data->values.size()) return std::nullopt;
+  return std::next(data->values.begin(), index)->first;
+}
+
 std::optional<std::string> registry_text(const RegistryKey& key, const std::string& value_name) {
   std::lock_guard<std::mutex> g(sim::registry_lock());
   const sim::RegistryKeyData* data = sim::key_of_handle(key.handle());

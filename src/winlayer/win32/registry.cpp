@@ -54,6 +54,16 @@ std::optional<std::string> registry_subkey_name(const RegistryKey& key, uint32_t
   return narrow(std::wstring_view(name, length));
 }
 
+std::optional<std::string> registry_value_name(const RegistryKey& key, uint32_t index) {
+  if (!key) return std::nullopt;
+  std::vector<wchar_t> name(16384);  // the longest value name is 16,383 characters
+  DWORD length = static_cast<DWORD>(name.size());
+  if (RegEnumValueW(as_hkey(key.handle()), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
+      ERROR_SUCCESS)
+    return std::nullopt;
+  return narrow(std::wstring_view(name.data(), length));
+}
+
 std::optional<std::string> registry_text(const RegistryKey& key, const std::string& value_name) {
   if (!key) return std::nullopt;
   std::wstring wname = widen(value_name);
