@@ -23,16 +23,16 @@ bool near(const uint8_t* pixel, const std::array<int, 3>& colour) {
   return true;
 }
 
-void widen(Span& span, int at) {
+void widen(PixelSpan& span, int at) {
   if (!span.found() || at < span.first) span.first = at;
   if (at > span.last) span.last = at;
 }
 
-std::string range(const Span& s) {
+std::string range(const PixelSpan& s) {
   return s.found() ? std::to_string(s.first) + "\u2013" + std::to_string(s.last) : "\u2013";
 }
 
-std::string gap(const Span& s, int size) { return s.found() ? std::to_string(size - 1 - s.last) : "n/a"; }
+std::string gap(const PixelSpan& s, int size) { return s.found() ? std::to_string(size - 1 - s.last) : "n/a"; }
 
 std::optional<tk::Image> picture_of(const std::optional<ScreenPicture>& shot) {
   if (!shot) return std::nullopt;

@@ -22,7 +22,7 @@ inline constexpr int MEASURE_SETTLE_MS = 800;
 // The three channels of "#RRGGBB"; nothing for anything else.
 std::optional<std::array<int, 3>> colour_of(const std::string& hex);
 
-struct Span {
+struct PixelSpan {
   int first = -1, last = -1;  // -1: nothing found
   bool found() const { return first >= 0; }
 };
@@ -30,9 +30,9 @@ struct Span {
 // What the picture shows of the two colours.
 struct EdgeFindings {
   int width = 0, height = 0;
-  Span strip_x, strip_y;       // where the strip's pixels lie (every second pixel looked at)
+  PixelSpan strip_x, strip_y;         // where the strip's pixels lie (every second pixel looked at)
   int row = 0;                 // the lowest row with a strip pixel, else the last row
-  Span backdrop_x, backdrop_y;  // where the backdrop's pixels lie (every fourth pixel)
+  PixelSpan backdrop_x, backdrop_y;  // where the backdrop's pixels lie (every fourth pixel)
   long long backdrop_samples = 0;
   std::vector<std::array<int, 3>> row_colours;  // at x = 4, w/4, w/2, w-60, w-4
 };
