@@ -165,7 +165,7 @@ TEST_F(Install, AnAdministratorWhoStartsWithWindowsGetsTheTaskThenTheDesktopQues
 
   ASSERT_EQ(elevated_runs.size(), 1u);
   EXPECT_EQ(elevated_runs[0],
-            "C:\\Windows\\System32/schtasks.exe /Create /TN \"Hushden\" /XML \"" + task_file + "\" /F");
+            "C:\\Windows\\System32\\schtasks.exe /Create /TN \"Hushden\" /XML \"" + task_file + "\" /F");
   EXPECT_FALSE(file_exists(task_file));
   ASSERT_TRUE(task_xml.starts_with("\xFF\xFE"));
   std::string xml = utf8::from_utf16le(task_xml.substr(2)).value_or("");
@@ -407,7 +407,7 @@ TEST_F(Uninstalling, KeepingTheDataRemovesEverythingElseAtOnceAndEnds) {
   ASSERT_EQ(sim::world().child_runs.size(), 1u);
   EXPECT_EQ(sim::world().child_runs[0].arguments, (std::vector<std::string>{"/Delete", "/TN", "Hushden", "/F"}));
   const std::string folder = parent_folder(exe);
-  EXPECT_EQ(sim::count_requests("CreateProcessW detached \"C:\\Windows\\System32/cmd.exe\" /d /s /c \"ping -n 4 "
+  EXPECT_EQ(sim::count_requests("CreateProcessW detached \"C:\\Windows\\System32\\cmd.exe\" /d /s /c \"ping -n 4 "
                                 "127.0.0.1 > nul & del /f /q \"" + exe + "\" & rmdir /s /q \"" +
                                 join_path(folder, "_internal") + "\" & rmdir \"" + folder + "\"\""),
             1u);

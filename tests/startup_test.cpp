@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "base/log.h"
@@ -83,10 +85,17 @@ TEST_F(Startup, OpensTheQuestionWindowAndLeavesTheDesktopWholeAtExit) {
   EXPECT_TRUE(sim::world().notify_icons.empty());
   EXPECT_TRUE(sim::world().loaded_icons.empty());
   auto msgs = log_messages();
-  ASSERT_EQ(msgs.size(), 3u);
+  // The day's update check may have asked the (unreachable) website on its worker meanwhile.
+  msgs.erase(std::remove_if(msgs.begin(), msgs.end(),
+                            [](const std::string& m) { return m.rfind("Update check: ", 0) == 0; }),
+             msgs.end());
+  ASSERT_EQ(msgs.size(), 4u) << ::testing::PrintToString(msgs);
   EXPECT_EQ(msgs[0], "Hushden 1.1.");  // the simulated program file has no time stamp
   EXPECT_EQ(msgs[1], "Past the single-copy check; starting.");
   EXPECT_EQ(msgs[2], "Screen 1280x800, taskbar height 48, drawn through a remote session: False");
+  EXPECT_EQ(msgs[3],
+            "Opening the opening screen: at login False (argument: False), setting 'opening_screen', started by "
+            "something unnamed, unknown seconds after signing in");
   // The taskbar was shown before any window existed, and again at exit.
   const auto& req = sim::world().requests;
   EXPECT_EQ(std::count(req.begin(), req.end(), "show taskbars"), 2);
