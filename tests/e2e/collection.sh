@@ -83,7 +83,7 @@ sqlite3 "$data/room.db" \
    INSERT INTO open_at_end VALUES (1, 'outlook.exe', 'Re: budget - Message (HTML)');" ||
   fail "the earlier session was written"
 cat >"$data/config.json" <<'JSON'
-{"intro_hint_seen": true,
+{"intro_hint_seen": true, "start_at_login_set_up": true, "desktop_shortcut_offered": true,
  "suite_allowlists": {"plan budget": ["chrome.exe", "excel.exe", "outlook.exe", "winword.exe"]}}
 JSON
 

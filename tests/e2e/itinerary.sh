@@ -44,7 +44,7 @@ data=$(new_data_folder itinerary-start)
 E2E_DATA=$data
 read -r start epoch day <<<"$(next_minute)"
 cat >"$data/config.json" <<JSON
-{"itinerary": $(week_of "$(block_json "$start" 1 write false)"),
+{"start_at_login_set_up": true, "desktop_shortcut_offered": true, "itinerary": $(week_of "$(block_json "$start" 1 write false)"),
  "itinerary_today": {"date": "$day", "answered": true, "agreed": true, "skipped": [], "extra": []}}
 JSON
 start_packaged "$data"
@@ -66,7 +66,7 @@ data=$(new_data_folder itinerary-ask)
 E2E_DATA=$data
 read -r start epoch day <<<"$(next_minute)"
 cat >"$data/config.json" <<JSON
-{"open_with_itinerary": true, "itinerary": $(week_of "$(block_json "$start" 1 write true)")}
+{"start_at_login_set_up": true, "desktop_shortcut_offered": true, "open_with_itinerary": true, "itinerary": $(week_of "$(block_json "$start" 1 write true)")}
 JSON
 start_packaged "$data"
 import -window root "$SHOTS/itinerary-opening.png"
@@ -89,7 +89,7 @@ if [ "$(date -d "@$((epoch + 3000))" +%F)" != "$day" ]; then
   later=$(date -d "@$((epoch + 600))" +%H:%M)
 fi
 cat >"$data/config.json" <<JSON
-{"open_with_itinerary": true,
+{"start_at_login_set_up": true, "desktop_shortcut_offered": true, "open_with_itinerary": true,
  "itinerary": $(week_of "$(block_json "$start" 1 write true), $(block_json "$later" 30 read true)")}
 JSON
 start_packaged "$data"

@@ -7,7 +7,7 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Hushden test author
   -keyout "$certs/ca.key" -out "$certs/ca.pem" >/dev/null 2>&1 || fail "could not make the test authority"
 openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" -keyout "$certs/server.key" \
   -out "$certs/server.csr" >/dev/null 2>&1 || fail "could not ask for the server's certificate"
-printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$certs/ext.cnf"
+printf 'subjectAltName=IP:127.0.0.1,DNS:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$certs/ext.cnf"
 openssl x509 -req -in "$certs/server.csr" -CA "$certs/ca.pem" -CAkey "$certs/ca.key" -CAcreateserial \
   -days 2 -extfile "$certs/ext.cnf" -out "$certs/server.pem" >/dev/null 2>&1 || fail "could not sign the server's certificate"
 openssl x509 -in "$certs/ca.pem" -outform DER -out "$certs/ca.der"
