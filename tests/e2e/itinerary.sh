@@ -5,7 +5,6 @@
 # opened into the add form, "Carry on") the next one is announced and "Open" starts it.
 source "$ROOT/tests/e2e/lib/e2e.sh"
 word="" chrome=""  # no fake apps here
-not() { ! "$@"; }
 
 # A block's minute at least $1 (default 25) seconds away: prints "HH:MM epoch YYYY-MM-DD".
 next_minute() {

@@ -49,13 +49,13 @@ stop_case
 # The next day's check finds the same version: no second announcement.
 run_case next_day "body:1.2" ', "update_checked_on": "2000-01-01", "update_told_about": "1.2"'
 sleep 2
-check "the same version is not announced again" ! log_has "$E2E_DATA" "A newer Hushden is out"
+check "the same version is not announced again" not log_has "$E2E_DATA" "A newer Hushden is out"
 stop_case
 
 for c in "same:body:1.1" "older:body:1.0.3" "garbage:body:<html>hello</html>" "huge:huge"; do
   run_case "${c%%:*}" "${c#*:}"
   sleep 2
-  check "${c%%:*}: nothing is announced" ! log_has "$E2E_DATA" "A newer Hushden is out"
+  check "${c%%:*}: nothing is announced" not log_has "$E2E_DATA" "A newer Hushden is out"
   check "${c%%:*}: the program still runs" kill -0 "$app"
   stop_case
 done
@@ -68,12 +68,12 @@ wait_for "a 500 is logged" 10 'log_has "$E2E_DATA" "Update check: the server ans
 stop_case
 run_case plain_redirect "redirect-http"
 wait_for "a redirect to plain http is refused" 10 'log_has "$E2E_DATA" "Update check: refused a redirect to http://"'
-check "nothing is announced after the redirect" ! log_has "$E2E_DATA" "A newer Hushden is out"
+check "nothing is announced after the redirect" not log_has "$E2E_DATA" "A newer Hushden is out"
 stop_case
 
 run_case silent "silent"
 wait_for "a silent server is given up after the time-out" 15 'log_matches "$E2E_DATA" "Update check: "'
-check "nothing is announced from a silent server" ! log_has "$E2E_DATA" "A newer Hushden is out"
+check "nothing is announced from a silent server" not log_has "$E2E_DATA" "A newer Hushden is out"
 stop_case
 
 # A certificate nobody trusts is refused: the same server under another name.
@@ -83,5 +83,5 @@ printf '{"start_at_login_set_up": true, "desktop_shortcut_offered": true, "updat
 start_packaged "$E2E_DATA"
 trap cleanup EXIT
 wait_for "a certificate for another name is refused" 15 'log_matches "$E2E_DATA" "Update check: "'
-check "nothing is announced over an untrusted connection" ! log_has "$E2E_DATA" "A newer Hushden is out"
+check "nothing is announced over an untrusted connection" not log_has "$E2E_DATA" "A newer Hushden is out"
 stop_case

@@ -20,6 +20,8 @@ check() { # description command...
   local what=$1; shift
   if "$@"; then echo "ok: $what"; else fail "$what"; fi
 }
+# The opposite of a command, for check.
+not() { ! "$@"; }
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 wintool() { $WINE "$WINTOOL" "$@" 2>/dev/null | tr -d '\r'; }
 # A fresh data folder; prints its Linux path.
