@@ -52,13 +52,19 @@ sleep 2
 check "the same version is not announced again" not log_has "$E2E_DATA" "A newer Hushden is out"
 stop_case
 
-for c in "same:body:1.1" "older:body:1.0.3" "garbage:body:<html>hello</html>" "huge:huge"; do
+for c in "same:body:1.1" "older:body:1.0.3" "garbage:body:<html>hello</html>"; do
   run_case "${c%%:*}" "${c#*:}"
   sleep 2
   check "${c%%:*}: nothing is announced" not log_has "$E2E_DATA" "A newer Hushden is out"
   check "${c%%:*}: the program still runs" kill -0 "$app"
   stop_case
 done
+
+# Ten megabytes whose first line is a version: only the start is read.
+run_case huge "huge"
+wait_for "a 10 MB answer gives its first line" 10 'log_has "$E2E_DATA" "A newer Hushden is out: 9.9"'
+check "huge: the program still runs" kill -0 "$app"
+stop_case
 
 run_case missing "status:404"
 wait_for "a 404 is logged" 10 'log_has "$E2E_DATA" "Update check: the server answered 404"'
