@@ -92,6 +92,10 @@ bool get_once(HINTERNET session, const std::wstring& url, int timeout_ms, size_t
                                 WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
   if (!request.h) return fail_with_system(error, "could not open the request");
   f.set_timeouts(request.h, timeout_ms, timeout_ms, timeout_ms, timeout_ms);
+  // The wait for the answer's headers has a time-out of its own (unlimited in some
+  // versions of WinHTTP): a server that takes the request and never answers is given up.
+  DWORD receive_response = static_cast<DWORD>(timeout_ms);
+  f.set_option(request.h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &receive_response, sizeof(receive_response));
   // Redirects are followed by hand, so that none leads to a plain http address.
   DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   f.set_option(request.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof(policy));
