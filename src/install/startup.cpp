@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/paths.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "common/utf8.h"
@@ -15,11 +16,6 @@ namespace hushden {
 namespace {
 
 std::string env_or_empty(const char* name) { return env_var(name).value_or(""); }
-
-std::string home_folder() {
-  std::string home = env_or_empty("USERPROFILE");
-  return home.empty() ? env_or_empty("HOME") : home;
-}
 
 std::string xml_escaped(const std::string& text) {
   std::string out;

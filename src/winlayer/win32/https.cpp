@@ -130,7 +130,7 @@ bool get_once(HINTERNET session, const std::wstring& url, int timeout_ms, size_t
 }  // namespace
 
 std::optional<HttpsAnswer> https_get(const std::string& url, int timeout_ms, size_t max_bytes, std::string* error) {
-  if (url.find('\0') != std::string::npos) {
+  if (holds_nul(url)) {
     fail(error, "refused an address holding a NUL");
     return std::nullopt;
   }

@@ -28,7 +28,6 @@ struct ComForThisThread {
 };
 
 // Text from outside never reaches Windows with a NUL in it.
-bool has_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
 }  // namespace
 
@@ -81,7 +80,7 @@ bool account_is_administrator() {
 }
 
 ElevatedRun run_elevated(const std::string& program, const std::string& parameters, int timeout_ms) {
-  if (has_nul(program) || has_nul(parameters)) return ElevatedRun::Failed;
+  if (holds_nul(program) || holds_nul(parameters)) return ElevatedRun::Failed;
   std::wstring file = widen(program), args = widen(parameters);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;

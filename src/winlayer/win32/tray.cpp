@@ -86,7 +86,7 @@ std::vector<WindowMessage> take_queued_messages(WindowHandle window) {
 }
 
 bool post_to_window_of_class(const std::string& window_class, unsigned message) {
-  if (window_class.find('\0') != std::string::npos) return false;
+  if (holds_nul(window_class)) return false;
   HWND window = FindWindowW(widen(window_class).c_str(), nullptr);
   return window && PostMessageW(window, message, 0, 0);
 }
