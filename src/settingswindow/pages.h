@@ -1,0 +1,31 @@
+// The settings window's tabs beyond "General". Each page edits a private copy of its
+// settings and hands it back only through the commit it returns; the window runs the
+// commits on "Save", before it applies and writes the configuration.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "settings/appconfig.h"
+#include "toolkit/toolkit.h"
+
+namespace hushden {
+
+// Writes the page's working copy into `settings` and answers nothing, or refuses with
+// the message for the error banner, having changed nothing.
+using PageCommit = std::function<std::optional<std::string>(Json& settings)>;
+
+// Builds the "Rooms" page into `parent` (a stacked page of the settings window).
+PageCommit build_rooms_page(tk::ElementId parent);
+// Builds the "Itinerary" page (the weekly planner) into `parent`.
+PageCommit build_itinerary_page(tk::ElementId parent);
+
+// The builders the settings window calls for those tabs, set by start-up; a builder
+// left empty gives an empty page with no commit (the window's own tests use that).
+struct PageBuilders {
+  std::function<PageCommit(tk::ElementId)> rooms, itinerary;
+};
+PageBuilders& page_builders();
+
+}  // namespace hushden
