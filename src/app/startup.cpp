@@ -140,6 +140,7 @@ int start_and_run(const std::vector<std::string>& args) {
   // 14. A taskbar left hidden by an earlier run is shown again, and at exit.
   set_windows_taskbar_visible(true);
   register_exit_duty("Showing the Windows taskbar", [] { set_windows_taskbar_visible(true); });
+  register_exit_duty("Stopping the watchdog", stop_watchdog);
   // 15. The question window; the strip and the backdrop (16., 17.) once it shows.
   build_question_window();
   link_room_changes_to_quick_menu();
