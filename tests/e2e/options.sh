@@ -75,7 +75,6 @@ further_options_and_countdown_field() { # shot-name
 }
 
 start_packaged "$data"
-saved_before=$(config_digest)
 
 # ---- from the door's menu, left with Escape ------------------------------------------
 bring_to_front Hushden
@@ -89,7 +88,10 @@ click_at $((door_x - 40)) $((door_y - 38))
 wintool wait-window Options 5000 >/dev/null || fail "\"Options\" in the door's menu opens the settings window"
 wait_for "Options is logged as shown" 5 log_has "$data" "Options shown: "
 wintool wait-foreground Options 3000 || fail "the settings window comes to the front"
-sleep 1
+# The window asks Windows how Hushden starts at login and may store the answer: the
+# file as it stands after that is what Escape must leave.
+sleep 2
+saved_before=$(config_digest)
 import -window root "$SHOTS/options-general.png"
 field=$(further_options_and_countdown_field options-further)
 read -r fx fy <<<"$field"
