@@ -294,9 +294,11 @@ TEST_F(Options, PagesAreBuiltOnceWhenShownOrInTheBackgroundAndTheirCommitsRunOnS
   EXPECT_EQ(saved()["rooms"]["write"]["apps"].back(), "notepad.exe");
   EXPECT_EQ(saved()["itinerary"], Json::object());
 
-  // A window closed between its background builds builds nothing more.
+  // The first paint starts the background builds sooner; a window closed between
+  // them builds nothing more.
   open();
-  hl::advance(TAB_PREBUILD_FALLBACK_MS + TAB_PREBUILD_DELAY_MS + 5);
+  hl::paint_window(window().window);
+  hl::advance(TAB_PREBUILD_DELAY_MS + 5);
   EXPECT_EQ(rooms_built, 2);
   close_settings();
   hl::advance(TAB_PREBUILD_GAP_MS + 1000);
