@@ -38,10 +38,12 @@ int main() {
         {"apps", {"winword.exe", "chrome.exe", "notepad.exe"}}};
   take_working_values(config());
 
-  std::vector<double> opening, switching;
+  std::vector<double> opening, building, switching;
   for (int i = 0; i < 20; ++i) {
     double t0 = now_ms();
     build_settings_window("", "General");
+    tk::update_layout(settings_window());
+    building.push_back(now_ms() - t0);
     paint_now(settings_window());
     opening.push_back(now_ms() - t0);
     tk::win32::pump_messages(50);
@@ -60,6 +62,7 @@ int main() {
   close_settings();
   std::printf("%zu rooms in the settings\n", config()["rooms"].size());
   report("opening Options (build, layout, first paint)", opening);
+  report("  of which building and laying out", building);
   report("switching tabs (layout, repaint)", switching);
   return 0;
 }
