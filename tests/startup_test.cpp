@@ -123,9 +123,12 @@ TEST_F(Startup, StartLineNamesLoginAndUninstall) {
     tk::reset();
     empty_the_logs();
     EXPECT_EQ(run(c.args), 0);
+    // A worker of the run before may hand its line over in this run's loop: the run's
+    // own lines start at its start line.
     auto msgs = log_messages();
-    ASSERT_GE(msgs.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(msgs.begin(), msgs.begin() + 2), c.log);
+    auto start = std::find(msgs.begin(), msgs.end(), c.log[0]);
+    ASSERT_GE(msgs.end() - start, 2);
+    EXPECT_EQ(std::vector<std::string>(start, start + 2), c.log);
   }
 }
 
