@@ -458,7 +458,8 @@ TEST_F(Uninstalling, KeepingTheDataRemovesEverythingElseAtOnceAndEnds) {
   EXPECT_EQ(sim::world().child_runs[0].arguments, (std::vector<std::string>{"/Delete", "/TN", "Hushden", "/F"}));
   const std::string folder = parent_folder(exe);
   EXPECT_EQ(sim::count_requests("CreateProcessW detached \"C:\\Windows\\System32\\cmd.exe\" /d /s /c \"ping -n 4 "
-                                "127.0.0.1 > nul & del /f /q \"" + exe + "\" & rmdir /s /q \"" +
+                                "127.0.0.1 > nul & del /f /q \"" + exe + "\" & del /f /q \"" +
+                                join_path(folder, "HushdenWatchdog.exe") + "\" & rmdir /s /q \"" +
                                 join_path(folder, "_internal") + "\" & rmdir \"" + folder + "\"\""),
             1u);
   for (const char* line :

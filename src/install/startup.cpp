@@ -316,8 +316,9 @@ bool remove_app_folder_after_exit(const std::string& executable) {
                 " cannot be handed to cmd.exe safely");
     return false;
   }
-  const std::string commands = "ping -n 4 127.0.0.1 > nul & del /f /q \"" + executable + "\" & rmdir /s /q \"" +
-                               internal + "\" & rmdir \"" + folder + "\"";
+  const std::string commands = "ping -n 4 127.0.0.1 > nul & del /f /q \"" + executable + "\" & del /f /q \"" +
+                               join_path(folder, WATCHDOG_PROGRAM) + "\" & rmdir /s /q \"" + internal +
+                               "\" & rmdir \"" + folder + "\"";
   std::string error;
   if (!start_detached_process("\"" + system_program("cmd.exe") + "\" /d /s /c \"" + commands + "\"", &error)) {
     log_warning("Could not arrange for Room's own folder to go: " + error);

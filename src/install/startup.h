@@ -58,9 +58,11 @@ bool register_in_installed_apps(const std::string& executable, const std::string
 bool remove_from_installed_apps();
 // The folder's size in KiB: every file in it and its subfolders (unreadable: 0), /1024.
 long long folder_size_kb(const std::string& folder);
-// Starts the detached command that deletes the executable, the "_internal" folder
+// Starts the detached command that deletes the executable, the watchdog, the "_internal" folder
 // beside it and then the folder if it is empty, a few seconds after we exit.
 bool remove_app_folder_after_exit(const std::string& executable);
+// The desktop's watchdog, a program of its own beside the executable.
+inline constexpr const char* WATCHDOG_PROGRAM = "HushdenWatchdog.exe";
 
 // Whether two paths name the same file, without regard to case or separators.
 bool same_path(const std::string& a, const std::string& b);

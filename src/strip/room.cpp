@@ -9,6 +9,7 @@
 #include "base/paths.h"
 #include "common/files.h"
 #include "collection/panel.h"
+#include "install/startup.h"
 #include "settings/working.h"
 #include "common/utf8.h"
 #include "session/state.h"
