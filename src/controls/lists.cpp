@@ -125,7 +125,10 @@ ListRow render_list_row(tk::ElementId parent, const std::string& label, bool sel
     for (size_t i = st->controls.size(); i-- > 0;)
       tk::pack(st->controls[i], {.side = tk::Side::Right,
                                  .padx = {0, i + 1 == st->controls.size() ? LIST_BUTTON_TEXT_INSET : 0}});
+    // Packed last, the label takes what the controls leave: a long label never
+    // squeezes them out.
     tk::forget_layout(text);
+    tk::lift(text);
     tk::pack(text, {.side = tk::Side::Left, .fill = tk::Fill::X, .expand = true,
                     .padx = {LIST_BUTTON_TEXT_INSET, 4}});
     // The row's own state is held by the handlers, never by itself.
