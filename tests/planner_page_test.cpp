@@ -9,6 +9,7 @@
 #include "settingswindow/planner_page.h"
 #include "settingswindow/rooms_page.h"
 #include "support/fixture.h"
+#include "support/page_window.h"
 #include "toolkit/headless/headless.h"
 
 namespace hushden {
@@ -24,12 +25,7 @@ class Planner : public testing::RoomTest {
     RoomTest::TearDown();
   }
   PlannerPage& build() {
-    take_working_values(config());
-    tk::WindowOptions o;
-    o.width = 1280;
-    o.height = 800;
-    window = tk::create_window(o);
-    tk::show(window);
+    window = testing::page_window();
     commit = build_itinerary_page(tk::root(window));
     tk::update_layout(window);
     return planner_page();
@@ -263,12 +259,7 @@ TEST_F(Planner, SettingsOfTheWrongKindsOrHugeBuildBothPages) {
     config() = DEFAULT_CONFIG();
     for (auto& [k, value] : v.items()) config()[k] = value;
     tk::reset();
-    take_working_values(config());
-    tk::WindowOptions o;
-    o.width = 1280;
-    o.height = 800;
-    window = tk::create_window(o);
-    tk::show(window);
+    window = testing::page_window();
     tk::ElementId left = tk::add_frame(tk::root(window)), right = tk::add_frame(tk::root(window));
     PageCommit rooms = build_rooms_page(left), plan = build_itinerary_page(right);
     hl::paint_window(window);

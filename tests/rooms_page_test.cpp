@@ -9,6 +9,7 @@
 #include "settingswindow/pages.h"
 #include "settingswindow/rooms_page.h"
 #include "support/fixture.h"
+#include "support/page_window.h"
 #include "toolkit/headless/headless.h"
 
 namespace hushden {
@@ -28,12 +29,7 @@ class RoomsPageTest : public testing::RoomTest {
     RoomTest::TearDown();
   }
   RoomsPage& build() {
-    take_working_values(config());
-    tk::WindowOptions o;
-    o.width = 1280;
-    o.height = 800;
-    window = tk::create_window(o);
-    tk::show(window);
+    window = testing::page_window();
     commit = build_rooms_page(tk::root(window));
     tk::update_layout(window);
     hl::advance(GRID_RETRY_MS);
