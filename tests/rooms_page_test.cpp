@@ -54,7 +54,12 @@ class RoomsPageTest : public testing::RoomTest {
     hl::hover(row.frame);
     ASSERT_GT(row.controls().size(), index);
     tk::update_layout(window);
-    EXPECT_EQ(tk::element_rect(row.controls()[index]).width, LIST_CONTROL_WIDTH);
+    // Whole, in their order from left to right, whatever the label's length.
+    std::vector<tk::ElementId> controls = row.controls();
+    for (size_t i = 0; i < controls.size(); ++i) {
+      EXPECT_EQ(tk::element_rect(controls[i]).width, LIST_CONTROL_WIDTH);
+      if (i > 0) EXPECT_LT(tk::element_rect(controls[i - 1]).x, tk::element_rect(controls[i]).x);
+    }
     hl::click(row.controls()[index]);
   }
   void type_into(tk::ElementId entry, const std::string& text) {
@@ -201,7 +206,7 @@ TEST_F(RoomsPageTest, TriggerWordsAddAndRemoveButTheLastStays) {
 TEST_F(RoomsPageTest, EssentialsRemovedAndPutBackAndTheQuickView) {
   config()["quick_menu_essentials"] = Json::array({"taskmgr.exe"});
   RoomsPage& p = build();
-  hl::click(p.essentials_row);
+  hl::click(p.essentials_row.label);
   ASSERT_EQ(p.selection.kind, "essentials");
   ASSERT_TRUE(p.essentials.count("taskmgr.exe"));
   // All essentials: Task Manager is a way out, and its removal asks first.
@@ -236,7 +241,7 @@ TEST_F(RoomsPageTest, AnAppTypedInTheQuickViewIsAlsoAllowed) {
   config()["base_allowlist"] = base;
   config()["quick_menu_essentials"] = Json::array();
   RoomsPage& p = build();
-  hl::click(p.essentials_row);
+  hl::click(p.essentials_row.label);
   hl::click(p.quick_chip);
   hl::click(p.grid->add_chevron());
   type_into(p.grid->add_field(), "notepad");

@@ -424,10 +424,7 @@ void fill_files() {
 void refresh_detail() {
   RoomsPage& p = state();
   if (!page_exists()) return;
-  bool on = p.selection.kind == "essentials";
-  tk::set_fill(p.essentials_row, on ? ACCENT_COLOR : BG_COLOR);
-  tk::set_hover_fill(p.essentials_row, on ? ACCENT_COLOR : SECONDARY_BG);
-  tk::set_text_colour(p.essentials_row, on ? WHITE : TEXT_COLOR);
+  p.essentials_row.set_selected(p.selection.kind == "essentials");
   fill_name_line();
   bool essentials = p.selection.kind == "essentials";
   tk::set_visible(p.chips, essentials);
@@ -646,19 +643,9 @@ PageCommit build_rooms_page(tk::ElementId parent) {
   group_heading(lists, "Essentials");
   tk::ElementId essentials_frame = tk::add_frame(lists);
   tk::pack(essentials_frame, {.fill = tk::Fill::X});
-  p.essentials_row = tk::add_button(essentials_frame, "Always allowed",
-                                    [] { select_in_rooms_page("essentials", ""); });
-  tk::set_font(p.essentials_row, FONT_BODY);
-  tk::set_justify(p.essentials_row, tk::Justify::Left);
-  tk::set_size(p.essentials_row, -1, LIST_ROW_HEIGHT);
-  tk::set_radius(p.essentials_row, ROW_CORNER_RADIUS);
-  tk::set_fill(p.essentials_row, BG_COLOR);
-  tk::set_hover_fill(p.essentials_row, SECONDARY_BG);
-  tk::set_text_colour(p.essentials_row, TEXT_COLOR);
-  tk::set_inner_padding(p.essentials_row, LIST_BUTTON_TEXT_INSET, 0);
-  tk::set_cursor(p.essentials_row, tk::Cursor::Hand);
-  tk::pack(p.essentials_row, {.fill = tk::Fill::X, .padx = {INDENT - 2 * ROW_CORNER_RADIUS, 0},
-                              .pady = {LIST_ROW_GAP, LIST_ROW_GAP}});
+  ListRowOptions essentials_options;
+  essentials_options.on_select = [] { select_in_rooms_page("essentials", ""); };
+  p.essentials_row = render_list_row(essentials_frame, "Always allowed", false, essentials_options);
 
   // The detail.
   tk::ElementId detail = tk::add_frame(p.page);

@@ -57,7 +57,8 @@ struct RoomsPage {
   bool tailored_unfolded = false;
 
   // What is on screen.
-  tk::ElementId page = 0, rooms_area = 0, tailored_area = 0, essentials_row = 0, fold_button = 0;
+  tk::ElementId page = 0, rooms_area = 0, tailored_area = 0, fold_button = 0;
+  ListRow essentials_row;
   tk::ElementId name_line = 0, name_label = 0, synonyms_toggle = 0, word_entry = 0;
   tk::ElementId apps_box = 0, apps_area = 0, toggle_parent = 0, chips = 0, all_chip = 0, quick_chip = 0,
                 chips_note = 0;

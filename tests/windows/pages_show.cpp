@@ -1,6 +1,6 @@
 // The settings window's Rooms and Itinerary pages, each full-screen in a real window,
 // to look at under Wine:
-//   pages_show.exe rooms       the Rooms page with the room "write" open, its words showing
+//   pages_show.exe rooms       the Rooms page with the room "email" open, its words showing
 //   pages_show.exe itinerary   the planner with blocks on Monday, Wednesday and Friday
 // It stays for 8 seconds (or the milliseconds given second), then exits.
 #include <string>
@@ -45,13 +45,12 @@ int main(int argc, char** argv) {
   if (which == "itinerary") {
     build_itinerary_page(tk::root(w));
     tk::after(200, [] {
-      PlannerPage& p = planner_page();
-      tk::invoke(p.chips[0]);
+      tk::invoke(planner_page().chips[0]);
     });
   } else {
     build_rooms_page(tk::root(w));
     tk::after(200, [] {
-      select_in_rooms_page("room", "write");
+      select_in_rooms_page("room", "email");
       tk::invoke(rooms_page().synonyms_toggle);
     });
   }
