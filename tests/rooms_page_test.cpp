@@ -347,5 +347,30 @@ TEST_F(RoomsPageTest, SettingsOfTheWrongKindsOrHugeBuildThePage) {
   EXPECT_EQ(saved()["rooms"].size(), 1000u);
 }
 
+TEST_F(RoomsPageTest, FilesHiddenFromATailoredRoomAreStoredSorted) {
+  int64_t id = log_session_start("Read papers", 30, std::nullopt);
+  log_session_end(id, "timer", std::set<std::string>{"winword.exe"});
+  RoomsPage& p = build();
+  // The room's collection as the collection's sources found it (they have tests of their own).
+  p.collections["read papers"] = {"Report final.docx", "Notes.docx"};
+  select_in_rooms_page("suite", "Read papers");
+  ASSERT_TRUE(p.selection.files_shown);
+  EXPECT_TRUE(tk::is_viewable(p.files_box));
+  ASSERT_EQ(p.file_rows.size(), 2u);
+  for (const char* name : {"Report final.docx", "Notes.docx"}) {
+    tk::ElementId cross = 0;
+    for (tk::ElementId c : tk::children(p.file_rows.at(name)))
+      if (tk::role(c) == tk::Role::Button) cross = c;
+    hl::click(cross);
+  }
+  EXPECT_TRUE(p.file_rows.empty());
+  EXPECT_NE(hl::find_by_text(window, NO_FILES_LEFT), 0u);
+  EXPECT_EQ(saved()["hidden_suite_files"], (Json{{"read papers", {"Notes.docx", "Report final.docx"}}}));
+  // Chosen again later, a room with nothing left to show has no Files box.
+  select_in_rooms_page("room", "write");
+  select_in_rooms_page("suite", "Read papers");
+  EXPECT_FALSE(tk::is_viewable(p.files_box));
+}
+
 }  // namespace
 }  // namespace hushden
