@@ -174,6 +174,10 @@ TEST_F(Planner, OverlappingBlocksAreIndentedAndAClickPicksTheLater) {
   EXPECT_FALSE(p.selected);
   EXPECT_EQ(tk::text(p.line), ITINERARY_NO_SELECTION);
   EXPECT_FALSE(tk::is_enabled(p.lock_box));
+  // The wheel scrolls one slot a notch.
+  const int scrolled = p.scroll;
+  hl::wheel(window, ex, ey, -2);
+  EXPECT_EQ(p.scroll, scrolled + 2 * ITINERARY_SLOT_HEIGHT);
 }
 
 TEST_F(Planner, AFullDayKeepsEveryBlockVisibleAndPickable) {

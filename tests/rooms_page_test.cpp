@@ -107,6 +107,10 @@ TEST_F(RoomsPageTest, AddingARoomTakesTheTrimmedLowerCasedTextOnce) {
     EXPECT_EQ(p.rooms["write"].words, std::vector<std::string>{"write"}) << same;
   }
   EXPECT_EQ(words_of(saved(), "deep work"), std::vector<std::string>{"deep work"});
+  // Odd text is taken as typed, lower-cased: right-to-left marks, emoji, a dotted capital I.
+  type_into(add_room_field(), "\xE2\x80\xAE\xC3\x87" "al\xC4\xB1\xC5\x9F \xF0\x9F\x98\x80 \xC4\xB0");
+  EXPECT_EQ(p.selection.key, "\xE2\x80\xAE\xC3\xA7" "al\xC4\xB1\xC5\x9F \xF0\x9F\x98\x80 i\xCC\x87");
+  EXPECT_EQ(p.rooms[p.selection.key].words, std::vector<std::string>{p.selection.key});
 }
 
 TEST_F(RoomsPageTest, ARemovedShippedRoomStaysAwayUntilAddedAgain) {
