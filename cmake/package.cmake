@@ -50,3 +50,15 @@ add_custom_command(TARGET Hushden POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${DOOR_ICONS} ${PACKAGE_DIR}/_internal/icons/
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Hushden> ${PACKAGE_DIR}/Hushden.exe
   COMMENT "Packaging Hushden")
+
+# The desktop's watchdog: a program of its own beside Hushden.exe, built from the
+# system's libraries alone so that it costs next to nothing while it waits.
+add_executable(HushdenWatchdog WIN32 ${CMAKE_SOURCE_DIR}/src/watchdog/main.cpp)
+target_compile_options(HushdenWatchdog PRIVATE -municode)
+target_link_options(HushdenWatchdog PRIVATE -municode)
+target_link_libraries(HushdenWatchdog PRIVATE shell32)
+add_custom_command(TARGET HushdenWatchdog POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PACKAGE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:HushdenWatchdog> ${PACKAGE_DIR}/HushdenWatchdog.exe
+  COMMENT "Packaging the watchdog")
+add_dependencies(Hushden HushdenWatchdog)

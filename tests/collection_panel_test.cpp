@@ -3,7 +3,7 @@
 // on the strip, and offered again from the quick menu as a plain list.
 #include <gtest/gtest.h>
 
-#include "app/forget.h"
+#include "settingswindow/forget.h"
 #include "app/startup.h"
 #include "base/worker.h"
 #include "base/paths.h"

@@ -312,7 +312,8 @@ TEST_F(Enforcement, ClearingTheDeskPutsEveryAppAway) {
   WindowHandle taskbar = sim::add_window(shell, "Taskbar", {.class_name = "Shell_TrayWnd"});
   sim::add_window(sim::add_process("slack.exe"), "Chat", {.minimised = true});
 
-  clear_the_desk();
+  MinimiseRequest request = start_clearing_the_desk();
+  finish_clearing_the_desk(request);
   for (WindowHandle w : {doc, page, notes.frame, folder}) EXPECT_TRUE(minimised(w));
   for (WindowHandle w : {keyboard, service, own, taskbar}) EXPECT_FALSE(minimised(w));
   EXPECT_EQ(log_messages().back(), "Cleared the desk: 4 app(s) put away");
@@ -322,7 +323,11 @@ TEST_F(Enforcement, ClearingTheDeskAsksEveryAppAtOnceAndWaitsForThemTogether) {
   std::vector<WindowHandle> desk;
   for (int i = 0; i < 20; ++i) desk.push_back(app_window("app" + std::to_string(i) + ".exe", "Window"));
   const int64_t before = steady_now_ms();
-  clear_the_desk();
+  MinimiseRequest request = start_clearing_the_desk();
+  // Asked and not waited for: the apps minimise while the strip is built.
+  for (WindowHandle w : desk) EXPECT_FALSE(minimised(w));
+  EXPECT_EQ(steady_now_ms(), before);
+  finish_clearing_the_desk(request);
   for (WindowHandle w : desk) EXPECT_TRUE(minimised(w));
   // Each app was asked without waiting for it; one look found them all done.
   EXPECT_EQ(sim::count_requests("PostMessageW"), desk.size());
@@ -337,7 +342,10 @@ TEST_F(Enforcement, ClearingTheDeskAsksEveryAppAtOnceAndWaitsForThemTogether) {
   WindowHandle hung = app_window("hung.exe", "Window");
   sim::set_hung(hung, true);
   const int64_t again = steady_now_ms();
-  clear_the_desk();
+  MinimiseRequest late = start_clearing_the_desk();
+  // The budget counts from the asking: time spent building the strip is part of it.
+  sim::advance_clock_ms(WINDOW_REQUEST_TIMEOUT_MS - 50);
+  finish_clearing_the_desk(late);
   EXPECT_TRUE(minimised(stubborn));
   EXPECT_FALSE(minimised(hung));
   EXPECT_LE(steady_now_ms() - again, WINDOW_REQUEST_TIMEOUT_MS + 20);

@@ -8,7 +8,8 @@
 #   base (log, paths, guarded calls, workers: reads the clock through winlayer)
 #   winlayer
 #   common (text, files, time arithmetic)
-# Only the win32 backends include Windows headers.
+# Only the win32 backends include Windows headers, and the watchdog, a program of its
+# own that includes nothing of ours.
 # Usage: floors.sh SOURCE_DIR (the folder holding src/). Prints each offence; exit 1 if any.
 set -u
 src=${1:?usage: floors.sh SOURCE_DIR}/src
@@ -33,7 +34,7 @@ while IFS= read -r file; do
     fi
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
   case $rel in
-    winlayer/win32/*|toolkit/win32/*) ;;
+    winlayer/win32/*|toolkit/win32/*|watchdog/*) ;;
     *) if grep -qiE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(windows|winuser|shellapi|shlobj|shobjidl|objbase|gdiplus|dwmapi|winhttp|bcrypt|tlhelp32|psapi|wincrypt|commctrl)\.h>' "$file"; then
          echo "$rel includes a Windows header outside the win32 backends"; bad=1
        fi ;;

@@ -1,4 +1,4 @@
-#include "app/forget.h"
+#include "settingswindow/forget.h"
 
 #include <gtest/gtest.h>
 

@@ -329,6 +329,56 @@ TEST_F(Install, TheLoginStartIsLeftAloneWhenItPointsHereOrCannotBeRead) {
   EXPECT_TRUE(logged("Could not read the login task: [WinError 2] The system cannot find the file specified"));
 }
 
+TEST_F(Install, TheSettingsLineFollowsHowWindowsStartsHushdenNow) {
+  struct Case {
+    const char* name;
+    std::string stored;
+    std::function<void()> arrange;
+    Json method;
+    std::string line;
+  };
+  const std::string shortcut = startup_shortcut_path();
+  make_folders(parent_folder(shortcut));
+  auto shortcut_there = [&](bool there) {
+    if (there)
+      write_text(shortcut, "a shortcut");
+    else
+      std::filesystem::remove(to_path(shortcut));
+  };
+  const Case cases[] = {
+      {"the task is there", "shortcut", [&] { task_scheduler(ElevatedRun::Done, 0); shortcut_there(true); }, "task",
+       "Hushden starts as early as Windows allows."},
+      {"only the Startup shortcut", "task", [&] { task_scheduler(ElevatedRun::Done, 1); }, "shortcut",
+       "Hushden starts a little after you log in."},
+      {"neither", "shortcut", [&] { shortcut_there(false); }, nullptr,
+       "Starting at login isn't set up on this computer."},
+      {"schtasks.exe cannot run", "task", [&] { sim::world().child_answer = nullptr; }, "task",
+       "Hushden starts as early as Windows allows."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_up_before(c.stored);
+    c.arrange();
+    tk::ElementId line = tk::add_label(tk::root(app().question_window), "as stored");
+    confirm_start_at_login_method(line);
+    collect();
+    EXPECT_EQ(config()["start_at_login_method"], c.method);
+    EXPECT_EQ(config()["start_at_login_set_up"], !c.method.is_null());
+    EXPECT_EQ(tk::text(line), c.line);
+  }
+  EXPECT_TRUE(logged("Start at login, as Windows has it now: shortcut"));
+  EXPECT_TRUE(logged("Start at login, as Windows has it now: not set up"));
+
+  // The window closed before the answer came: nothing is stored.
+  set_up_before("shortcut");
+  task_scheduler(ElevatedRun::Done, 0);
+  tk::ElementId line = tk::add_label(tk::root(app().question_window), "as stored");
+  confirm_start_at_login_method(line);
+  tk::destroy_element(line);
+  collect();
+  EXPECT_EQ(config()["start_at_login_method"], "shortcut");
+}
+
 TEST_F(Install, AMovedProgramMakesTheStartupShortcutAgain) {
   set_up_before("shortcut");
   ASSERT_TRUE(create_shortcut(startup_shortcut_path(), join_path(temp_dir(), "old/Hushden.exe"), "--login"));

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/startup.h"
+#include "base/paths.h"
 #include "base/worker.h"
 #include "collection/panel.h"
 #include "history/history.h"
@@ -177,6 +178,43 @@ TEST_F(Strip, ClosingTheRoomShowsTheStripOverTheBackdropAndHidesTheTaskbar) {
   EXPECT_FALSE(session().room_is_closed);
   EXPECT_FALSE(tk::is_shown(app().backdrop_window));
   EXPECT_TRUE(windows_taskbar_visible());
+}
+
+TEST_F(Strip, TheWatchdogKeepsWatchExactlyWhileTheRoomIsClosed) {
+  init_db();
+  running_session(60);
+  log_session_start("write", 60, std::nullopt);
+  show_strip();
+  EXPECT_FALSE(sim::world().watchdog);  // started once the strip is painted
+  hl::run_pending();
+  const std::string beside_us = join_path(parent_folder(own_executable_path()), "HushdenWatchdog.exe");
+  ASSERT_TRUE(sim::world().watchdog);
+  EXPECT_EQ(sim::world().watchdog->program, beside_us);
+  EXPECT_EQ(sim::world().watchdog->strip, window_handle(app().strip_window));
+  EXPECT_EQ(sim::world().watchdog->log_path, paths().LOG_PATH);
+
+  // A quick check opens the room and its end closes it again.
+  start_quick_check();
+  EXPECT_FALSE(sim::world().watchdog);
+  end_quick_check();
+  hl::run_pending();
+  EXPECT_TRUE(sim::world().watchdog);
+  // A room opened before the watchdog was started starts none.
+  open_the_room_up();
+  EXPECT_FALSE(sim::world().watchdog);
+  show_strip();
+  open_the_room_up();
+  hl::run_pending();
+  EXPECT_FALSE(sim::world().watchdog);
+
+  // A watchdog that cannot start is said in the log; the room closes all the same.
+  sim::world().process_creation_fails = true;
+  show_strip();
+  hl::run_pending();
+  EXPECT_TRUE(session().room_is_closed);
+  EXPECT_FALSE(windows_taskbar_visible());
+  EXPECT_FALSE(sim::world().watchdog);
+  EXPECT_EQ(logged_starting("Could not start the watchdog (" + beside_us + "): "), 1);
 }
 
 TEST_F(Strip, TheTaskbarIsHiddenAgainFiveTimesAfterTheRoomCloses) {
@@ -444,6 +482,8 @@ TEST_F(Strip, TheTickRefreshesTheChipsEveryTenSeconds) {
   sim::world().network = std::vector<NetworkInterface>{{"Ethernet", false}};
   running_session(60);
   show_strip();
+  EXPECT_FALSE(tk::is_viewable(strip_parts().network_chip));  // asked once the strip is painted
+  hl::run_pending();
   EXPECT_TRUE(tk::is_viewable(strip_parts().network_chip));
   sim::world().network = std::vector<NetworkInterface>{{"Ethernet", true}};
   sim::advance_clock_ms(9000);

@@ -92,6 +92,8 @@ Run one_run(const std::wstring& program, int index, bool last) {
   std::error_code ec;
   fs::remove_all(data, ec);
   fs::create_directories(data);
+  // A person who has answered the first-run questions: the opening screen asks for an intention.
+  std::ofstream(data / "config.json") << R"({"start_at_login_set_up": true, "desktop_shortcut_offered": true})";
 
   std::vector<std::unique_ptr<fakeapp::App>> apps;
   std::vector<HWND> windows;

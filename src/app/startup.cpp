@@ -23,13 +23,16 @@
 #include "session/lifecycle.h"
 #include "session/screen.h"
 #include "session/tick.h"
+#include "settingswindow/window.h"
 #include "controls/look.h"
 #include "strip/measure.h"
 #include "strip/appbuttons.h"
 #include "strip/placement.h"
 #include "strip/room.h"
+#include "strip/quickmenu.h"
 #include "tray/door.h"
 #include "tray/instance.h"
+#include "toolkit/native.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {
@@ -89,6 +92,14 @@ void connect_icons_and_launching() {
   });
 }
 
+void link_settings_window() {
+  quick_menu_links().open_settings = [] { open_settings(); };
+  tray_links().open_settings = [] { open_settings(); };
+  tray_links().settings_window = []() -> WindowHandle {
+    return settings_window_open() ? window_handle(settings_window()) : 0;
+  };
+}
+
 namespace {
 
 int start_and_run(const std::vector<std::string>& args) {
@@ -140,11 +151,13 @@ int start_and_run(const std::vector<std::string>& args) {
   // 14. A taskbar left hidden by an earlier run is shown again, and at exit.
   set_windows_taskbar_visible(true);
   register_exit_duty("Showing the Windows taskbar", [] { set_windows_taskbar_visible(true); });
+  register_exit_duty("Stopping the watchdog", stop_watchdog);
   // 15. The question window; the strip and the backdrop (16., 17.) once it shows.
   build_question_window();
   link_room_changes_to_quick_menu();
   link_itinerary_to_quick_menu();
   link_collection_to_quick_menu();
+  link_settings_window();
   set_recorded_email_names([](const std::vector<int64_t>& ids) {
     std::set<std::string> names;
     for (const FoundItem& e : recorded_emails(paths().DB_PATH, ids)) names.insert(e.name);

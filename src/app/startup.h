@@ -20,6 +20,10 @@ AppGridSources computer_app_grid_sources(bool with_icons);
 // opening an app to the room changes.
 void connect_icons_and_launching();
 
+// The quick menu's and the tray's "Options" open the settings window; the tray brings
+// an open one forward.
+void link_settings_window();
+
 // Runs the whole program and answers its exit code. The exit duties have run when
 // it returns.
 int run_hushden(const std::vector<std::string>& args);

@@ -325,9 +325,14 @@ Dropdown build_dropdown(tk::ElementId parent, const std::vector<std::string>& va
     int row = row_at(e);
     if (s && row >= 0) s->d.choose(s->d.values[size_t(row)]);
   });
-  // A press anywhere else in the window closes the list without a choice.
-  tk::on_press(window_root, [weak](const tk::PointerEvent&) {
-    if (auto s = weak.lock()) s->d.close();
+  // A press anywhere else in the window closes the list without a choice, also one
+  // that another control (a dropdown, a chip) takes for itself.
+  tk::on_any_press(d.box, [weak](const tk::PointerEvent& e) {
+    auto s = weak.lock();
+    if (!s) return;
+    for (tk::ElementId at = e.target; at; at = tk::parent(at))
+      if (at == s->d.box || at == s->d.list) return;
+    s->d.close();
   });
   // The state lives as long as the box.
   tk::on_press(d.box, [st](const tk::PointerEvent&) {});

@@ -225,6 +225,36 @@ void register_in_installed_apps_in_background(const std::string& version) {
                [executable, version] { register_in_installed_apps(executable, version); });
 }
 
+std::string start_at_login_method_text(const std::string& method) {
+  if (method == "task") return "Hushden starts as early as Windows allows.";
+  if (method == "shortcut") return "Hushden starts a little after you log in.";
+  return "Starting at login isn't set up on this computer.";
+}
+
+std::string start_at_login_method_now(const std::string& stored) {
+  std::optional<bool> task = login_task_exists();
+  if (task && *task) return "task";
+  if (startup_shortcut_exists()) return "shortcut";
+  return task ? "" : stored;
+}
+
+void confirm_start_at_login_method(tk::ElementId label) {
+  if (!paths().FROZEN) return;
+  start_worker("Asking Windows how Hushden starts at login",
+               [stored = stored_method()] { return start_at_login_method_now(stored); },
+               [label](std::optional<std::string> method) {
+                 if (!method || !tk::exists(label)) return;
+                 if (*method != stored_method()) {
+                   log_info("Start at login, as Windows has it now: " + (method->empty() ? "not set up" : *method));
+                   Json& cfg = config();
+                   cfg["start_at_login_method"] = method->empty() ? Json(nullptr) : Json(*method);
+                   cfg["start_at_login_set_up"] = !method->empty();
+                   save_config(cfg);
+                 }
+                 tk::set_text(label, start_at_login_method_text(*method));
+               });
+}
+
 void reset_login_state() { state() = LoginState{}; }
 
 }  // namespace hushden

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "toolkit/toolkit.h"
+
 namespace hushden {
 
 inline const std::string STARTUP_QUESTION =
@@ -30,6 +32,17 @@ void first_run_setup();
 // The opening screen's answers at the stages "startup_question" and "desktop_question".
 void handle_startup_answer(bool start_with_windows);
 void handle_desktop_answer(bool wanted);
+
+// What the settings' line under "At login" says for a method ("task", "shortcut", or
+// "" for none).
+std::string start_at_login_method_text(const std::string& method);
+// How Windows starts Hushden at login now: "task", "shortcut" or "" for neither; the
+// stored method when whether the task exists cannot be found out. Asks Windows: call
+// it on a worker.
+std::string start_at_login_method_now(const std::string& stored);
+// Asks Windows on a worker how Hushden starts at login (packaged build), then stores
+// a method that changed and sets the label's text for it; nothing once the label is gone.
+void confirm_start_at_login_method(tk::ElementId label);
 
 // The lower-cased name of our parent process, "" when there is none.
 std::string parent_process_name();

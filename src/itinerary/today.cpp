@@ -11,6 +11,7 @@
 #include "session/screen.h"
 #include "session/state.h"
 #include "settings/wording.h"
+#include "settingswindow/window.h"
 #include "strip/quickmenu.h"
 #include "toolkit/toolkit.h"
 #include "tray/door.h"
@@ -220,6 +221,10 @@ std::optional<Block> check_itinerary(int64_t now) {
 }
 
 std::string run_itinerary_block(const Block& block, int64_t now, std::optional<long long> minutes) {
+  if (settings_window_open()) {
+    log_info("Itinerary: skipped -- Options is open");
+    return "skipped";
+  }
   SessionState& s = session();
   if (s.active()) {
     if (!block.override) {

@@ -336,7 +336,7 @@ bool minimise_if_blocked(WindowHandle window) {
 
 // Every app is asked at once and the apps minimise side by side: one after another,
 // a desk of twenty windows took over half a second.
-void clear_the_desk() {
+MinimiseRequest start_clearing_the_desk() {
   auto by_pid = windows_by_pid();
   const ProcessId me = own_pid();
   std::vector<std::vector<WindowHandle>> lists;
@@ -349,8 +349,12 @@ void clear_the_desk() {
   }
   // Each file-browser window counts on its own.
   for (WindowHandle w : file_browser_windows()) lists.push_back({w});
-  std::vector<bool> asked = minimise_windows_together(lists);
-  const auto cleared = std::count(asked.begin(), asked.end(), true);
+  return ask_windows_to_minimise(lists);
+}
+
+void finish_clearing_the_desk(MinimiseRequest& request) {
+  wait_until_minimised(request);
+  const auto cleared = std::count(request.asked.begin(), request.asked.end(), true);
   log_info("Cleared the desk: " + std::to_string(cleared) + " app(s) put away");
 }
 

@@ -33,7 +33,12 @@ void enforce_blocking(std::optional<int64_t> session_id = std::nullopt);
 // (one line per app a second at most); true when it was.
 bool minimise_if_blocked(WindowHandle window);
 
-void clear_the_desk();
+// Clearing the desk as a session starts: every app's windows (allowed and blocked
+// alike, never the shell's or the essentials') are asked to minimise, then waited for
+// and the count logged. Between the two steps the caller builds the strip while the
+// apps minimise side by side.
+MinimiseRequest start_clearing_the_desk();
+void finish_clearing_the_desk(MinimiseRequest& request);
 void learn_apps_you_use();
 // The same with the installed apps' paths from the given source (asked only when
 // the history names an app worth learning).

@@ -101,10 +101,7 @@ void end_quick_check() {
   if (std::optional<int64_t> check = q.current_check_id) {
     // The room closes again even when the end cannot be written down.
     attempt("Writing down the quick check's end", [&] { log_check_end(*check); });
-    set_windows_taskbar_visible(false);
-    session().room_is_closed = true;
-    register_strip_appbar();
-    reassert_taskbar_hidden_briefly();
+    close_the_room();
     bring_the_strip_back();
   }
   q.current_check_id.reset();

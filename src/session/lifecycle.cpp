@@ -171,13 +171,24 @@ void begin_session(const std::string& intention, long long minutes, std::optiona
   // gathers its own once the strip shows.
   empty_the_collection();
   bool room_was_open = !s.room_is_closed;
+  std::optional<MinimiseRequest> desk;
+  if (room_was_open) {
+    // The backdrop goes up first, so that what the apps uncover as they minimise is
+    // the room and never the desktop, and the Windows taskbar goes before the shell
+    // is kept busy by the minimising apps' buttons; the strip is built while they
+    // minimise.
+    ensure_session_windows();
+    show_backdrop();
+    set_windows_taskbar_visible(false);
+    desk = start_clearing_the_desk();
+  }
   show_strip();
   if (tk::window_exists(app().question_window)) tk::withdraw(app().question_window);
-  if (!continued_from) start_gathering_the_collection(intention);
-  if (room_was_open)
-    clear_the_desk();
+  if (desk)
+    finish_clearing_the_desk(*desk);
   else
     log_info("Carried on from the last room; the desk is left as it is.");
+  if (!continued_from) start_gathering_the_collection(intention);
 
   if (s.itinerary_lock_for) {
     if (*s.itinerary_lock_for == intention_key(intention)) s.session_flexible_disabled = true;

@@ -155,6 +155,28 @@ tk::WindowId prompt_yes_no(const std::string& text, std::function<void()> on_yes
   return w;
 }
 
+tk::WindowId prompt_notice(const std::string& text, const std::string& button_text) {
+  tk::WindowId w = prompt_window("Hushden");
+  tk::ElementId root = tk::root(w);
+  tk::ElementId label = body_text(root, text, FONT_BODY, TEXT_COLOR);
+  tk::set_wrap_width(label, 320);
+  tk::pack(label, {.anchor = tk::Anchor::W, .padx = {24, 24}, .pady = {20, 16}});
+  auto close = [w] {
+    if (tk::window_exists(w)) tk::destroy(w);
+  };
+  tk::ElementId ok = tk::add_button(root, button_text, close);
+  style_button(ok, ACCENT_LOOK, 120, 36);
+  tk::pack(ok, {.pady = {0, 20}});
+  tk::on_key(w, [close](const tk::KeyEvent& k) {
+    if (k.key != tk::Key::Return && k.key != tk::Key::Escape) return false;
+    close();
+    return true;
+  });
+  tk::on_close_request(w, close);
+  bring_up(w);
+  return w;
+}
+
 tk::WindowId prompt_for_password(const std::string& text, std::function<void(const std::string&)> on_success,
                                  std::function<void()> on_cancel, const std::string& job) {
   tk::WindowId w = prompt_window("Hushden");

@@ -30,6 +30,10 @@ tk::WindowId prompt_yes_no(const std::string& text, std::function<void()> on_yes
                            std::function<void()> on_no = nullptr, const std::string& default_answer = "yes",
                            const std::string& yes_text = "Yes", const std::string& no_text = "No");
 
+// A notice with one button, which (like Return and Escape) only closes it. Answers
+// the prompt's window.
+tk::WindowId prompt_notice(const std::string& text, const std::string& button_text);
+
 // The typed password is checked for the job; right, the window closes and on_success
 // gets it; wrong, "Wrong password" shows and the field empties. Escape or Cancel
 // closes the window and runs on_cancel when there is one.

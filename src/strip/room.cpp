@@ -6,6 +6,8 @@
 
 #include "base/frame.h"
 #include "base/log.h"
+#include "base/paths.h"
+#include "common/files.h"
 #include "collection/panel.h"
 #include "settings/working.h"
 #include "common/utf8.h"
@@ -111,10 +113,7 @@ void show_strip() {
   build_strip();
   show_backdrop();
   show_and_raise_strip();
-  set_windows_taskbar_visible(false);
-  session().room_is_closed = true;
-  register_strip_appbar();
-  reassert_taskbar_hidden_briefly();
+  close_the_room();
   update_tray_icon_state();
   auto [width, height] = tk::screen_size();
   log_info("Room's taskbar shown: height " + std::to_string(app().STRIP_HEIGHT) + ", screen " +
@@ -133,7 +132,26 @@ void hide_strip(bool let_the_desktop_back) {
   update_tray_icon_state();
 }
 
+void close_the_room() {
+  set_windows_taskbar_visible(false);
+  session().room_is_closed = true;
+  register_strip_appbar();
+  reassert_taskbar_hidden_briefly();
+  // Should the program end before the room opens (a crash, the Task Manager), the
+  // watchdog gives the desktop back. Starting a program takes a while: the strip is
+  // painted first.
+  tk::after(0, [] {
+    if (!session().room_is_closed) return;
+    std::string error;
+    const std::string program = join_path(parent_folder(own_executable_path()), WATCHDOG_PROGRAM);
+    if (!start_watchdog(program, window_handle(app().strip_window), paths().LOG_PATH, &error))
+      log_warning("Could not start the watchdog (" + program + "): " + error +
+                  "; should Hushden end during the session, the Windows taskbar stays hidden until it starts again");
+  });
+}
+
 void open_the_room_up() {
+  stop_watchdog();
   session().room_is_closed = false;
   hide_backdrop();
   set_windows_taskbar_visible(true);
@@ -213,13 +231,18 @@ void build_strip() {
 
   update_strip_clock();
   update_time_remaining();
-  update_status_icons();
   session().last_status_check_at = local_now_us();
 
   // The app buttons, each with its running dot.
   parts.running_indicators.clear();
   add_app_buttons(parts.centre_row);
-  update_running_indicators();
+
+  // The chips ask Windows for the battery and the network, and the dots for every
+  // process: tens of milliseconds, which wait until the strip has been painted.
+  tk::after(0, [] {
+    attempt("The battery and network chips", update_status_icons);
+    attempt("The running dots", update_running_indicators);
+  });
 }
 
 tk::ElementId add_running_indicator(tk::ElementId holder, const std::string& process_name) {

@@ -42,7 +42,11 @@ void ensure_session_windows();
 void show_strip();
 // Takes the strip away; opens the room up when asked.
 void hide_strip(bool let_the_desktop_back = true);
-// The room is open: backdrop withdrawn, Windows taskbar shown.
+// The room closes: the Windows taskbar hidden, the strip's edge reserved, and the
+// watchdog (WATCHDOG_PROGRAM beside the executable) started.
+void close_the_room();
+inline constexpr const char* WATCHDOG_PROGRAM = "HushdenWatchdog.exe";
+// The room opens: the watchdog told to end, the backdrop hidden, the taskbar shown.
 void open_the_room_up();
 void show_backdrop();
 void hide_backdrop();

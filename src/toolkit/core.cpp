@@ -370,7 +370,13 @@ void pointer_pressed(WindowId w, int x, int y) {
   ws->pressed = press_to ? press_to : (click_to ? click_to : target);
   ws->press_target = click_to;
   backend::capture_pointer(*ws, true);
-  if (press_to) {
+  std::erase_if(ws->press_watchers, [](const auto& watcher) { return !element(watcher.first); });
+  if (!ws->press_watchers.empty()) {
+    auto ev = make_event(*ws, x, y, target);
+    for (auto watcher : std::vector(ws->press_watchers)) guarded([&] { watcher.second(ev); });
+    if (!(ws = find(w))) return;
+  }
+  if (press_to && element(press_to)) {
     auto ev = make_event(*ws, x, y, target);
     for (auto fn : std::vector(element(press_to)->press)) guarded([&] { fn(ev); });
   }
@@ -663,6 +669,21 @@ void on_close_request(WindowId w, std::function<void()> handler) {
 
 void on_destroyed(WindowId w, std::function<void()> handler) {
   if (auto* ws = core::find(w)) ws->destroyed_handler = std::move(handler);
+}
+
+void on_any_press(ElementId owner, std::function<void(const PointerEvent&)> handler) {
+  core::Element* el = core::element(owner);
+  if (!el || !handler) return;
+  if (auto* ws = core::find(el->window)) ws->press_watchers.emplace_back(owner, std::move(handler));
+}
+
+void on_first_paint(WindowId w, std::function<void()> handler) {
+  auto* ws = core::find(w);
+  if (!ws || !handler) return;
+  if (ws->painted)
+    after(0, std::move(handler));
+  else
+    ws->after_first_paint.push_back(std::move(handler));
 }
 
 void on_window_focus(WindowId w, std::function<void(bool)> handler) {

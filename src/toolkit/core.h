@@ -97,6 +97,11 @@ struct WindowState {
   std::function<void()> close_handler;
   std::function<void()> destroyed_handler;
   std::function<void(bool)> focus_handler;
+  // Presses seen whichever element takes them, each kept while its owner exists.
+  std::vector<std::pair<ElementId, std::function<void(const PointerEvent&)>>> press_watchers;
+  // Run once on the loop after the first paint.
+  std::vector<std::function<void()>> after_first_paint;
+  bool painted = false;
   void* host = nullptr;  // the backend's record
 
   ElementId root = 0;

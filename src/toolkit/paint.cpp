@@ -1,6 +1,7 @@
 // Painting the element tree through the backend's stateless drawing calls.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "toolkit/elements.h"
@@ -254,6 +255,10 @@ void paint(WindowState& w, backend::Surface& s, const Rect& clip) {
   const Colour fill = r->fill.transparent() ? Colour{} : r->fill;
   backend::fill_rect(s, to_f(clip), fill);
   paint_children(s, *r, clip, fill.a == 255 ? fill : NO_COLOUR);
+  if (!w.painted) {
+    w.painted = true;
+    for (auto& fn : std::exchange(w.after_first_paint, {})) after(0, std::move(fn));
+  }
 }
 
 }  // namespace hushden::tk::core

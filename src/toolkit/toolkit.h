@@ -143,6 +143,9 @@ void on_key(WindowId w, std::function<bool(const KeyEvent&)> handler);
 void on_close_request(WindowId w, std::function<void()> handler);
 // Runs once the window is gone, for whatever reason.
 void on_destroyed(WindowId w, std::function<void()> handler);
+// Runs once on the loop after the window's first paint (at once on the loop when it
+// has been painted already).
+void on_first_paint(WindowId w, std::function<void()> handler);
 // The window gained (true) or lost (false) the keyboard focus.
 void on_window_focus(WindowId w, std::function<void(bool)> handler);
 
@@ -333,6 +336,9 @@ bool pointer_inside(ElementId e);
 void on_press(ElementId e, std::function<void(const PointerEvent&)> handler);
 void on_release(ElementId e, std::function<void(const PointerEvent&)> handler);
 void on_click(ElementId e, std::function<void()> handler);  // press and release on it
+// Runs for every press in the owner's window, whichever element the press goes to,
+// before that element's own handlers; forgotten once the owner is destroyed.
+void on_any_press(ElementId owner, std::function<void(const PointerEvent&)> handler);
 // Runs the element's click handler as a click would (a button pressed by a key).
 void invoke(ElementId e);
 void on_motion(ElementId e, std::function<void(const PointerEvent&)> handler);

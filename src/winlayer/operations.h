@@ -296,21 +296,26 @@ bool minimise_process_windows(ProcessId pid, const std::vector<WindowHandle>& wi
   return asked;
 }
 
-std::vector<bool> minimise_windows_together(const std::vector<std::vector<WindowHandle>>& lists) {
-  std::vector<bool> asked(lists.size(), false);
-  std::vector<WindowHandle> waiting;
+MinimiseRequest ask_windows_to_minimise(const std::vector<std::vector<WindowHandle>>& lists) {
+  MinimiseRequest request;
+  request.asked.assign(lists.size(), false);
   for (size_t i = 0; i < lists.size(); ++i)
     for (WindowHandle w : lists[i]) {
       if (!looks_like_an_app_window(w) || is_content_class(Api::class_of(w))) continue;
       Api::post_syscommand(w, true);
-      waiting.push_back(w);
-      asked[i] = true;
+      request.waiting.push_back(w);
+      request.asked[i] = true;
     }
-  const int64_t start = Api::now_ms();
+  request.asked_at_ms = Api::now_ms();
+  return request;
+}
+
+void wait_until_minimised(MinimiseRequest& request) {
+  auto& waiting = request.waiting;
   bool fell_back = false;
   for (;;) {
     std::erase_if(waiting, [](WindowHandle w) { return !Api::exists(w) || Api::is_iconic(w); });
-    const int64_t spent = Api::now_ms() - start;
+    const int64_t spent = Api::now_ms() - request.asked_at_ms;
     if (waiting.empty() || spent >= WINDOW_REQUEST_TIMEOUT_MS) break;
     if (!fell_back && spent >= MINIMISE_FALLBACK_AFTER_MS) {
       for (WindowHandle w : waiting) Api::show_without_waiting(w, true);
@@ -318,7 +323,6 @@ std::vector<bool> minimise_windows_together(const std::vector<std::vector<Window
     }
     Api::wait_ms(WINDOW_STATE_POLL_MS);
   }
-  return asked;
 }
 
 bool minimise_process_windows(ProcessId pid) {

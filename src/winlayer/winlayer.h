@@ -163,12 +163,18 @@ bool minimise_window(WindowHandle window);
 // window was asked to minimise.
 bool minimise_process_windows(ProcessId pid);
 bool minimise_process_windows(ProcessId pid, const std::vector<WindowHandle>& windows);
-// The same for many lists at once: every app is asked without waiting for it, so the
-// apps carry their minimises out side by side, then all are waited for together
-// (WINDOW_REQUEST_TIMEOUT_MS in all, windows still in view after
-// MINIMISE_FALLBACK_AFTER_MS queued as set_minimised's fallback queues them). Answers,
-// per list, whether one of its windows was asked.
-std::vector<bool> minimise_windows_together(const std::vector<std::vector<WindowHandle>>& lists);
+// The same for many lists at once, in two steps so that the caller can do other work
+// while the apps carry their minimises out side by side: every app is asked without
+// waiting for it, then all are waited for together (WINDOW_REQUEST_TIMEOUT_MS from the
+// asking, windows still in view after MINIMISE_FALLBACK_AFTER_MS queued as
+// set_minimised's fallback queues them).
+struct MinimiseRequest {
+  std::vector<bool> asked;  // per list, whether one of its windows was asked
+  std::vector<WindowHandle> waiting;
+  int64_t asked_at_ms = 0;
+};
+MinimiseRequest ask_windows_to_minimise(const std::vector<std::vector<WindowHandle>>& lists);
+void wait_until_minimised(MinimiseRequest& request);
 inline constexpr int MINIMISE_FALLBACK_AFTER_MS = 100;
 // Restores a minimised window and brings it to the foreground; true when it got it.
 bool focus_window(WindowHandle window);
@@ -257,6 +263,16 @@ std::optional<HttpsAnswer> https_get(const std::string& url, int timeout_ms, siz
 // Starts a command line without a console window and detached from our console, so
 // that it outlives us (CREATE_NO_WINDOW | DETACHED_PROCESS); does not wait for it.
 bool start_detached_process(const std::string& command_line, std::string* error = nullptr);
+
+// The desktop's watchdog, a program of its own: started as the room closes, it waits
+// on this process and, should it end before stop_watchdog, shows the Windows taskbar
+// again and frees the edge the strip window reserved (log_path gets a line). A
+// watchdog already running is stopped first. False, with the reason in error, when the
+// program could not be started.
+bool start_watchdog(const std::string& program, WindowHandle strip, const std::string& log_path,
+                    std::string* error = nullptr);
+// The room opened: the running watchdog ends by itself. Nothing when none runs.
+void stop_watchdog();
 // Like run_hidden_process, and also tells the child's exit code.
 struct ChildResult {
   int exit_code = 0;

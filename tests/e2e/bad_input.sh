@@ -3,7 +3,8 @@
 # large for any number; a paste with a line break in it; emoji and right-to-left text;
 # an intention of 5,000 characters. Each gets its answer on the screen, room.db
 # records only what was meant, and the taskbar is shown again whenever the program
-# ends, also when it was killed in a session and started again.
+# ends, also when it was killed in a session: the watchdog shows it again within two
+# seconds, frees the strip's edge and says so in the log, without starting the program.
 source "$ROOT/tests/e2e/lib/e2e.sh"
 data=$(new_data_folder bad-input)
 E2E_DATA=$data
@@ -37,12 +38,24 @@ asked_again() { # what count-of-sessions
   check "$1: the question window stays" [ "$(wintool state Hushden)" = shown ]
   check "$1: no session is recorded" [ "$(sessions)" = "$2" ]
 }
-# Kills the program in its session, which leaves the taskbar hidden until the next start.
+hushden_running() { pgrep -f 'Hushden\.exe' >/dev/null; }
+# Kills the program in its session: the watchdog gives the desktop back.
 kill_in_session() {
   wait_for "the taskbar is hidden in the session" 10 taskbar_is 0
+  local area_in_session; area_in_session=$(wintool work-area)
+  local watchdog_kb; watchdog_kb=$(wintool working-set HushdenWatchdog.exe) || fail "the watchdog keeps watch in the session"
+  echo "note: the watchdog's working set (KB, now and at its peak): $watchdog_kb"
   kill -9 $app; wait $app 2>/dev/null || true; app=
-  check "killed in a session, the taskbar is left hidden" taskbar_is 0
+  wait_for "killed in a session, the watchdog shows the taskbar again" 2 taskbar_is 1
+  check "the program is not started again" not hushden_running
+  wait_for "the watchdog says so in the log" 3 log_has "$data" "Hushden ended while the room was closed"
+  if [ "$area_in_session" != "$area_before_sessions" ]; then
+    wait_for "the strip's edge is freed" 3 [ "$(wintool work-area)" = "$area_before_sessions" ]
+  else
+    echo "note: the strip's edge left the work area as it was under this shell ($area_in_session)"
+  fi
 }
+area_before_sessions=$(wintool work-area)
 
 # 1. A config.json nested 20,000 levels deep is unreadable, never a crash.
 { printf '{"x": '; printf '%.0s[' $(seq 20000); printf '%.0s]' $(seq 20000); printf '}'; } >"$data/config.json"
@@ -70,7 +83,7 @@ kill_in_session
 
 # 3. Started again: the taskbar comes back. A paste with a line break in it.
 start
-check "started again after the kill, the taskbar is shown" [ "$(wintool taskbar-visible)" = 1 ]
+check "started again after the kill, the taskbar is still shown" [ "$(wintool taskbar-visible)" = 1 ]
 printf 'read the paper\r\nfor 25m' >"$E2E_TMP/lines.txt"
 paste "$E2E_TMP/lines.txt"
 pasted=$(wintool entry-text Hushden)

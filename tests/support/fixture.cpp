@@ -28,6 +28,7 @@
 #include "session/rooms.h"
 #include "session/screen.h"
 #include "session/state.h"
+#include "settingswindow/window.h"
 #include "toolkit/toolkit.h"
 #include "tray/door.h"
 #include "winlayer/sim/sim.h"
@@ -56,6 +57,8 @@ void ProgramTest::SetUp() {
   reset_tray();
   reset_look();
   reset_status_pictures();
+  reset_settings_window();
+  page_builders() = {};
   forget_exit_duties();
   clear_config_steps();
   clear_tick_steps();

@@ -129,7 +129,8 @@ TEST_F(RealEnforcement, ClearingTheDeskPutsAwayAllowedAndBlockedAppsAlike) {
   ASSERT_TRUE(word.started() && chrome.started());
   HWND report = word.window(L"Report"), news = chrome.window(L"News");
   ASSERT_TRUE(report && news);
-  clear_the_desk();
+  MinimiseRequest request = start_clearing_the_desk();
+  finish_clearing_the_desk(request);
   EXPECT_TRUE(eventually([&] { return IsIconic(report) && IsIconic(news); }));
   auto lines = logged("Cleared the desk: ");
   ASSERT_EQ(lines.size(), 1u);

@@ -1,5 +1,8 @@
 // Questions the end-to-end tests ask of the Windows side, one per run:
 //   wintool taskbar-visible             prints 1 or 0
+//   wintool work-area                   prints the work area: left top right bottom
+//   wintool working-set NAME            prints the working set and its peak, in KB, of the
+//                                        first process with that executable name
 //   wintool wait-window TITLE MS        waits for a visible window titled TITLE; prints
 //                                        its pid and rectangle, exit 1 on time-out
 //   wintool window-count TITLE          prints how many windows with that title exist
@@ -27,6 +30,8 @@
 //                                        of the shell); exit 1 when it has no target
 #include <windows.h>
 #include <objbase.h>
+#include <psapi.h>
+#include <tlhelp32.h>
 #include <shobjidl.h>
 
 #include <cstdio>
@@ -105,6 +110,28 @@ int main(int argc, char** argv) {
   if (cmd == "taskbar-visible") {
     HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
     std::printf("%d\n", tray && IsWindowVisible(tray) ? 1 : 0);
+    return 0;
+  }
+  if (cmd == "work-area") {
+    RECT r{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0)) return 1;
+    std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+    return 0;
+  }
+  if (cmd == "working-set" && argc >= 3) {
+    std::wstring name(argv[2], argv[2] + std::strlen(argv[2]));
+    HANDLE all = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    DWORD pid = 0;
+    for (BOOL more = Process32FirstW(all, &entry); more && !pid; more = Process32NextW(all, &entry))
+      if (_wcsicmp(entry.szExeFile, name.c_str()) == 0) pid = entry.th32ProcessID;
+    CloseHandle(all);
+    HANDLE process = pid ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, pid) : nullptr;
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!process || !GetProcessMemoryInfo(process, &counters, sizeof counters)) return 1;
+    CloseHandle(process);
+    std::printf("%zu %zu\n", counters.WorkingSetSize / 1024, counters.PeakWorkingSetSize / 1024);
     return 0;
   }
   if (cmd == "hide-taskbar") {

@@ -1150,6 +1150,13 @@ void entry_sync(core::WindowState& w, core::Element& e) {
   if (!(placed == eh->placed)) {
     eh->placed = placed;
     MoveWindow(eh->edit, placed.x, placed.y, placed.width, placed.height, TRUE);
+    // A control that grew keeps the scroll it had when it was narrower (made 1 px
+    // wide, it shows only the last character): back to the start, then the caret
+    // brought into view again.
+    DWORD from = 0, to = 0;
+    SendMessageW(eh->edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    SendMessageW(eh->edit, EM_SETSEL, 0, 0);
+    SendMessageW(eh->edit, EM_SETSEL, from, to);
   }
   if (shown != eh->shown) {
     eh->shown = shown;

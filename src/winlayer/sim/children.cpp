@@ -152,4 +152,25 @@ bool start_detached_process(const std::string& command_line, std::string* error)
   return true;
 }
 
+bool start_watchdog(const std::string& program, WindowHandle strip, const std::string& log_path, std::string* error) {
+  stop_watchdog();
+  world().requests.push_back("CreateProcessW watchdog " + program);
+  if (holds_nul(program) || holds_nul(log_path)) {
+    if (error) *error = std::string(HOLDS_A_NUL);
+    return false;
+  }
+  if (world().process_creation_fails) {
+    if (error) *error = "[WinError 2] The system cannot find the file specified";
+    return false;
+  }
+  world().watchdog = sim::Watchdog{program, strip, log_path};
+  return true;
+}
+
+void stop_watchdog() {
+  if (!world().watchdog) return;
+  world().requests.push_back("SetEvent watchdog");
+  world().watchdog.reset();
+}
+
 }  // namespace hushden

@@ -118,6 +118,13 @@ struct ChildRun {
   std::vector<std::pair<std::string, std::string>> extra_environment;
 };
 
+// The desktop's watchdog while it runs: what it was started with.
+struct Watchdog {
+  std::string program;
+  WindowHandle strip = 0;
+  std::string log_path;
+};
+
 struct World {
   // clock
   int64_t local_us = 0;   // local wall clock
@@ -216,6 +223,8 @@ struct World {
   std::function<std::optional<std::string>(const ChildRun&)> child_answer;
   int child_run_ms = 0;
   std::vector<ChildRun> child_runs;
+  // the desktop's watchdog, while one runs
+  std::optional<Watchdog> watchdog;
   // what https_get answers for an address (absent: the server could not be reached,
   // its reason in error); the addresses asked, in order. Both are read and written
   // under https_lock(), since workers ask.

@@ -190,4 +190,66 @@ bool start_detached_process(const std::string& command_line, std::string* error)
   return true;
 }
 
+namespace {
+
+// The signal the running watchdog waits on beside this process; set when the room opens.
+HANDLE& watchdog_signal() {
+  static HANDLE signal = nullptr;
+  return signal;
+}
+
+}  // namespace
+
+bool start_watchdog(const std::string& program, WindowHandle strip, const std::string& log_path, std::string* error) {
+  stop_watchdog();
+  if (holds_nul(program) || holds_nul(log_path)) {
+    if (error) *error = std::string(HOLDS_A_NUL);
+    return false;
+  }
+  // A name of its own for each closing: a watchdog of the last one, still ending,
+  // never meets the next one's signal.
+  static unsigned closings = 0;
+  const DWORD pid = GetCurrentProcessId();
+  const std::string name = "Local\\Hushden.room-open." + std::to_string(pid) + "." + std::to_string(++closings);
+  HANDLE signal = CreateEventW(nullptr, TRUE, FALSE, widen(name).c_str());
+  if (!signal) {
+    if (error) *error = system_error_text(GetLastError());
+    return false;
+  }
+  FILETIME created{}, ended{}, kernel{}, user{};
+  GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+  const unsigned long long created_at =
+      (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+  std::wstring line = widen(command_line(program, {std::to_string(pid), std::to_string(created_at), name,
+                                                   std::to_string(static_cast<unsigned long long>(strip)), log_path}));
+  std::wstring application = widen(program);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  // Out of any job this process runs in where the job allows it, so that ending the
+  // job's processes together does not end the watchdog with them.
+  BOOL started = CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE,
+                                CREATE_NO_WINDOW | CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr, &startup, &info);
+  if (!started && GetLastError() == ERROR_ACCESS_DENIED)
+    started = CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                             nullptr, &startup, &info);
+  if (!started) {
+    if (error) *error = system_error_text(GetLastError());
+    CloseHandle(signal);
+    return false;
+  }
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  watchdog_signal() = signal;
+  return true;
+}
+
+void stop_watchdog() {
+  HANDLE& signal = watchdog_signal();
+  if (!signal) return;
+  SetEvent(signal);
+  CloseHandle(signal);
+  signal = nullptr;
+}
+
 }  // namespace hushden
