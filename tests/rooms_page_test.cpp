@@ -2,12 +2,14 @@
 // rows, fields and tiles on the headless toolkit.
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "controls/lists.h"
 #include "history/history.h"
 #include "session/rooms.h"
 #include "settings/working.h"
 #include "settingswindow/pages.h"
 #include "settingswindow/rooms_page.h"
+#include "settingswindow/window.h"
 #include "support/fixture.h"
 #include "support/page_window.h"
 #include "toolkit/headless/headless.h"
@@ -25,6 +27,7 @@ class RoomsPageTest : public testing::RoomTest {
     hl::set_screen_size(1280, 800);
   }
   void TearDown() override {
+    reset_settings_window();
     reset_rooms_page();
     RoomTest::TearDown();
   }
@@ -374,6 +377,29 @@ TEST_F(RoomsPageTest, FilesHiddenFromATailoredRoomAreStoredSorted) {
   select_in_rooms_page("room", "write");
   select_in_rooms_page("suite", "Read papers");
   EXPECT_FALSE(tk::is_viewable(p.files_box));
+}
+
+TEST_F(RoomsPageTest, TheSettingsWindowBuildsBothPagesAndSaveWritesThem) {
+  link_settings_window();
+  config()["rooms"]["empty"] = {{"trigger_words", Json::array()}, {"apps", Json::array()}};
+  const Json before = config();
+  open_settings("Rooms");
+  ASSERT_TRUE(settings_window_open());
+  show_tab("Itinerary");
+  OpenSettings& o = *settings_window_state().open;
+  EXPECT_TRUE(o.commits.count("Rooms") && o.commits.count("Itinerary"));
+  // The room without a word stops Save on the Rooms tab, and nothing is written.
+  EXPECT_FALSE(save_settings());
+  EXPECT_EQ(tk::text(o.banner), "'empty' needs at least one word");
+  EXPECT_EQ(config(), before);
+  rooms_page().rooms["empty"].words = {"empty"};
+  window = settings_window();
+  show_tab("Rooms");
+  row_control(rooms_page().room_rows.at("write"), 1);
+  EXPECT_TRUE(save_settings());
+  EXPECT_FALSE(config()["rooms"].contains("write"));
+  EXPECT_EQ(config()["rooms_removed"], Json::array({"write"}));
+  EXPECT_FALSE(app().ROOMS.contains("write")) << "the working values follow";
 }
 
 }  // namespace

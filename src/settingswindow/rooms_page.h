@@ -18,7 +18,6 @@
 
 namespace hushden {
 
-inline constexpr int SCROLL_FRAME_INSET = 6;
 inline constexpr int LIST_GROUPS_RESERVED_HEIGHT = 360;
 inline constexpr int LIST_ROW_PITCH = 32;
 inline constexpr int LIST_ADD_ROW_HEIGHT = 40;
