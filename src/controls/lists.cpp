@@ -125,7 +125,11 @@ ListRow render_list_row(tk::ElementId parent, const std::string& label, bool sel
     for (size_t i = st->controls.size(); i-- > 0;)
       tk::pack(st->controls[i], {.side = tk::Side::Right,
                                  .padx = {0, i + 1 == st->controls.size() ? LIST_BUTTON_TEXT_INSET : 0}});
+    // Packed (in the children's order) from the right, the last control first; the
+    // label last, so that it takes what the controls leave and never squeezes them out.
+    for (size_t i = st->controls.size(); i-- > 0;) tk::lift(st->controls[i]);
     tk::forget_layout(text);
+    tk::lift(text);
     tk::pack(text, {.side = tk::Side::Left, .fill = tk::Fill::X, .expand = true,
                     .padx = {LIST_BUTTON_TEXT_INSET, 4}});
     // The row's own state is held by the handlers, never by itself.

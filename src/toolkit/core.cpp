@@ -592,6 +592,11 @@ void set_topmost(WindowId w, bool topmost) {
   }
 }
 
+Colour transparent_colour(WindowId w) {
+  auto* ws = core::find(w);
+  return ws ? parse_colour(ws->options.transparent_colour) : NO_COLOUR;
+}
+
 bool is_topmost(WindowId w) {
   auto* ws = core::find(w);
   return ws && ws->options.topmost;

@@ -88,6 +88,9 @@ struct WindowOptions {
   bool no_activate = false;
   // Listed with a button on the Windows taskbar.
   bool taskbar_button = true;
+  // Pixels of exactly this colour ("#RRGGBB") are see-through and let the pointer
+  // pass (a shape that floats over the screen); "" for none.
+  std::string transparent_colour{};
   int x = 0, y = 0, width = 300, height = 200;
 };
 
@@ -113,6 +116,8 @@ void set_title(WindowId w, const std::string& title);
 std::string title(WindowId w);
 void set_background(WindowId w, const std::string& colour);
 Colour background(WindowId w);
+// The see-through colour the window was made with (transparent when none).
+Colour transparent_colour(WindowId w);
 void set_topmost(WindowId w, bool topmost);
 bool is_topmost(WindowId w);
 void set_fullscreen(WindowId w, bool fullscreen);

@@ -162,5 +162,27 @@ TEST_F(Gallery, PromptsComeUpBorderlessOnTopAndCentred) {
   EXPECT_FALSE(IsWindow(found));
 }
 
+TEST(SeeThroughWindow, ItsKeyColourIsLeftOutOfTheWindow) {
+  tk::reset();
+  tk::WindowOptions o;
+  o.background = "#FF00FF";
+  o.transparent_colour = "#FF00FF";
+  o.topmost = true;
+  o.no_activate = true;
+  o.x = 100, o.y = 100, o.width = 120, o.height = 40;
+  tk::WindowId w = tk::create_window(o);
+  tk::show(w);
+  tk::win32::pump_messages(100);
+  HWND hwnd = reinterpret_cast<HWND>(tk::native_id(w));
+  EXPECT_TRUE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
+  COLORREF key = 0;
+  DWORD flags = 0;
+  ASSERT_TRUE(GetLayeredWindowAttributes(hwnd, &key, nullptr, &flags));
+  EXPECT_TRUE(flags & LWA_COLORKEY);
+  EXPECT_EQ(key, RGB(255, 0, 255));
+  tk::reset();
+  tk::win32::pump_messages(50);
+}
+
 }  // namespace
 }  // namespace hushden

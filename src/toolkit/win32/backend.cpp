@@ -942,12 +942,15 @@ void create(core::WindowState& w) {
   DWORD style = (o.borderless ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_CLIPCHILDREN;
   DWORD ex = (o.topmost ? WS_EX_TOPMOST : 0) | (o.no_activate ? WS_EX_NOACTIVATE : 0) |
              (o.no_activate || !o.taskbar_button ? WS_EX_TOOLWINDOW : 0);
+  const Colour key = parse_colour(o.transparent_colour);
+  if (!key.transparent()) ex |= WS_EX_LAYERED;
   h->brush = CreateSolidBrush(cref(parse_colour(o.background)));
   h->width = std::max(1, o.width);
   h->height = std::max(1, o.height);
   h->hwnd = CreateWindowExW(ex, WINDOW_CLASS, widen(o.title).c_str(), style, o.x, o.y, h->width, h->height, nullptr,
                             nullptr, GetModuleHandleW(nullptr), nullptr);
   if (h->hwnd) SetWindowLongPtrW(h->hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(w.id));
+  if (h->hwnd && !key.transparent()) SetLayeredWindowAttributes(h->hwnd, cref(key), 0, LWA_COLORKEY);
 }
 
 void destroy(core::WindowState& w) {

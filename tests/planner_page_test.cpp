@@ -1,0 +1,277 @@
+// The weekly planner page, built into a plain window and driven with the pointer on
+// the headless toolkit: dropping rooms, moving and stretching blocks, the day chips
+// and "Apply to".
+#include <gtest/gtest.h>
+
+#include "common/files.h"
+#include "settings/working.h"
+#include "settingswindow/pages.h"
+#include "settingswindow/planner_page.h"
+#include "settingswindow/rooms_page.h"
+#include "support/fixture.h"
+#include "support/page_window.h"
+#include "toolkit/headless/headless.h"
+
+namespace hushden {
+namespace {
+
+namespace hl = tk::headless;
+
+class Planner : public testing::RoomTest {
+ protected:
+  void TearDown() override {
+    reset_planner_page();
+    reset_rooms_page();
+    RoomTest::TearDown();
+  }
+  PlannerPage& build() {
+    window = testing::page_window();
+    commit = build_itinerary_page(tk::root(window));
+    tk::update_layout(window);
+    return planner_page();
+  }
+  void monday(std::vector<Block> blocks) {
+    Plan plan = empty_plan();
+    plan.days[0] = std::move(blocks);
+    config()["itinerary"] = plan_json(plan);
+  }
+  void show_monday() { hl::click(planner_page().chips[0]); }
+  std::vector<Block>& day() { return planner_page().plan.days[size_t(planner_page().day)]; }
+  // The window point of a canvas point (the scrolled-away part taken off).
+  std::pair<int, int> at(int x, int canvas_y) {
+    tk::Rect r = tk::element_rect(planner_page().canvas);
+    return {r.x + x, r.y + canvas_y - planner_page().scroll};
+  }
+  static int y_of(int minute) { return minute * ITINERARY_SLOT_HEIGHT / SLOT_MINUTES; }
+  // Presses at a canvas point, moves by dy and lets go.
+  void drag(int x, int canvas_y, int dy) {
+    auto [wx, wy] = at(x, canvas_y);
+    hl::press(window, wx, wy);
+    hl::move_pointer(window, wx, wy + dy / 2);
+    hl::move_pointer(window, wx, wy + dy);
+    hl::release(window, wx, wy + dy);
+  }
+  // The box around every item with the tag.
+  tk::Rect item_box(const std::string& tag) {
+    const tk::ElementId c = planner_page().canvas;
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -(1 << 30), y1 = -(1 << 30);
+    for (tk::ItemId i : tk::canvas_items(c)) {
+      if (tk::canvas_item_tag(c, i) != tag) continue;
+      tk::Rect b = tk::canvas_item_box(c, i);
+      x0 = std::min(x0, b.x), y0 = std::min(y0, b.y);
+      x1 = std::max(x1, b.x + b.width), y1 = std::max(y1, b.y + b.height);
+    }
+    return x1 < x0 ? tk::Rect{} : tk::Rect{x0, y0, x1 - x0, y1 - y0};
+  }
+  tk::WindowId window = 0;
+  PageCommit commit;
+};
+
+TEST_F(Planner, DroppingAtTheLastSlotMakesAnHourToMidnightAndRetiresTheHint) {
+  const Json stored = config()["itinerary"];
+  PlannerPage& p = build();
+  ASSERT_TRUE(tk::is_viewable(p.hint));
+  show_monday();
+  scroll_planner_to(ITINERARY_DAY_HEIGHT);
+  tk::ElementId row = p.source_rows.at("write");
+  tk::Rect r = tk::element_rect(row);
+  hl::press(window, r.x + 20, r.y + 10);
+  ASSERT_NE(p.ghost, 0u);
+  EXPECT_EQ(tk::transparent_colour(p.ghost), tk::parse_colour(GHOST_KEY_COLOUR));
+  EXPECT_EQ(tk::transparent_colour(p.ghost), tk::background(p.ghost));
+  EXPECT_TRUE(tk::is_topmost(p.ghost));
+  auto [x, y] = at(300, y_of(23 * 60 + 30) + 5);
+  hl::move_pointer(window, x, y);
+  EXPECT_EQ(tk::geometry(p.ghost).x, x - ITINERARY_GRAB_OFFSET_X) << "the ghost follows";
+  hl::release(window, x, y);
+  EXPECT_FALSE(tk::window_exists(p.ghost));
+  ASSERT_EQ(day().size(), 1u);
+  EXPECT_EQ(day()[0].start, "23:00");
+  EXPECT_EQ(day()[0].minutes, 60);
+  EXPECT_EQ(tk::text(p.line), "write, 23:00\xE2\x80\x93" "24:00");
+  EXPECT_FALSE(tk::is_viewable(p.hint));
+  EXPECT_NE(read_text(CONFIG_PATH()).find("\"itinerary_hint_seen\": true"), std::string::npos)
+      << "stored at once";
+  // The window closes without Save: the plan stays as stored, the hint stays retired.
+  EXPECT_EQ(config()["itinerary"], stored);
+  tk::reset();
+  build();
+  EXPECT_EQ(planner_page().hint, 0u);
+  // A release off the timetable drops nothing.
+  PlannerPage& again = build();
+  tk::Rect src = tk::element_rect(again.source_rows.at("write"));
+  hl::press(window, src.x + 20, src.y + 10);
+  hl::release(window, src.x + 20, src.y + 10);
+  EXPECT_TRUE(day().empty());
+}
+
+TEST_F(Planner, MovingAndResizingStopAtTheEdgesOfTheDay) {
+  struct Case {
+    const char* what;
+    int press_above_end;  // pixels above the block's end; -1 presses its middle
+    int dy;
+    std::string start;
+    long long minutes;
+  } cases[] = {
+      {"resize up past the start", 2, -600, "09:00", 30},
+      {"resize down past midnight", 2, 3000, "09:00", 900},
+      {"resize by one slot", 2, 28, "09:00", 90},
+      {"move to the bottom", -1, 3000, "23:00", 60},
+      {"move to the top", -1, -3000, "00:00", 60},
+      {"a 13 px nudge stays", -1, 13, "09:00", 60},
+      {"a 14 px nudge is half a slot, to the even one", -1, 14, "09:00", 60},
+      {"a 15 px nudge moves a slot", -1, 15, "09:30", 60},
+  };
+  for (const Case& c : cases) {
+    monday({make_block("write", 540)});
+    tk::reset();
+    build();
+    show_monday();
+    int y = c.press_above_end < 0 ? y_of(540 + 30) : y_of(600) - c.press_above_end;
+    drag(200, y, c.dy);
+    ASSERT_EQ(day().size(), 1u) << c.what;
+    EXPECT_EQ(day()[0].start, c.start) << c.what;
+    EXPECT_EQ(day()[0].minutes, c.minutes) << c.what;
+    EXPECT_EQ(planner_page().selected, 0u) << c.what;
+  }
+}
+
+TEST_F(Planner, ThePressEightPixelsAboveTheEndResizesNineMoves) {
+  for (auto [above, kind] : {std::pair{8, PlannerDrag::Kind::Resize}, std::pair{9, PlannerDrag::Kind::Move},
+                             std::pair{1, PlannerDrag::Kind::Resize}}) {
+    monday({make_block("write", 540)});
+    tk::reset();
+    PlannerPage& p = build();
+    show_monday();
+    auto [x, y] = at(200, y_of(600) - above);
+    hl::move_pointer(window, x - 1, y);
+    hl::move_pointer(window, x, y);  // the shape set while moving shows from the next move
+    EXPECT_EQ(hl::cursor(window), kind == PlannerDrag::Kind::Resize ? tk::Cursor::SizeVertical : tk::Cursor::Move);
+    hl::press(window, x, y);
+    EXPECT_EQ(p.drag.kind, kind) << above;
+    hl::release(window, x, y);
+  }
+}
+
+TEST_F(Planner, OverlappingBlocksAreIndentedAndAClickPicksTheLater) {
+  monday({make_block("write", 540), make_block("read", 570)});
+  PlannerPage& p = build();
+  show_monday();
+  EXPECT_EQ(item_box("block:1").x - item_box("block:0").x, ITINERARY_OVERLAP_INDENT);
+  auto [x, y] = at(ITINERARY_GUTTER + 6 + ITINERARY_OVERLAP_INDENT + 30, y_of(585));
+  hl::click(window, x, y);
+  EXPECT_EQ(p.selected, 1u);
+  EXPECT_EQ(tk::text(p.line), "read, 09:30\xE2\x80\x93" "10:30");
+  // The cross removes its block; a press on nothing clears the selection.
+  tk::Rect cross = item_box("close:0");
+  auto [cx, cy] = at(cross.x + cross.width / 2, cross.y + cross.height / 2);
+  hl::click(window, cx, cy);
+  ASSERT_EQ(day().size(), 1u);
+  EXPECT_EQ(day()[0].intention, "read");
+  EXPECT_EQ(p.selected, 0u) << "still the same block";
+  auto [ex, ey] = at(ITINERARY_GUTTER + 100, y_of(15 * 60));
+  hl::click(window, ex, ey);
+  EXPECT_FALSE(p.selected);
+  EXPECT_EQ(tk::text(p.line), ITINERARY_NO_SELECTION);
+  EXPECT_FALSE(tk::is_enabled(p.lock_box));
+  // The wheel scrolls one slot a notch.
+  const int scrolled = p.scroll;
+  hl::wheel(window, ex, ey, -2);
+  EXPECT_EQ(p.scroll, scrolled + 2 * ITINERARY_SLOT_HEIGHT);
+}
+
+TEST_F(Planner, AFullDayKeepsEveryBlockVisibleAndPickable) {
+  std::vector<Block> stacked;
+  for (int i = 0; i < 60; ++i) stacked.push_back(make_block("b" + std::to_string(i), 540, 30));
+  monday(stacked);
+  PlannerPage& p = build();
+  show_monday();
+  const int width = tk::element_rect(p.canvas).width;
+  for (int i = 0; i < 60; ++i) {
+    tk::Rect box = item_box("block:" + std::to_string(i));
+    EXPECT_GE(box.width, 40) << i;
+    EXPECT_LE(box.x + box.width, width) << i;
+  }
+  auto [x, y] = at(width - 40, y_of(550));
+  hl::click(window, x, y);
+  EXPECT_EQ(p.selected, 59u);
+  // The short block's span shares its line.
+  EXPECT_EQ(item_box("block:59").height, ITINERARY_SLOT_HEIGHT - 2);
+}
+
+TEST_F(Planner, ApplyToCopiesTheShownDayOntoThePickedDays) {
+  Plan plan = empty_plan();
+  plan.days[0] = {make_block("write", 540)};
+  plan.days[2] = {make_block("old", 600)};
+  config()["itinerary"] = plan_json(plan);
+  PlannerPage& p = build();
+  show_monday();
+  hl::click(p.apply_button);
+  EXPECT_TRUE(p.apply_mode);
+  hl::click(p.chips[0]);  // the shown day itself: nothing
+  hl::click(p.chips[2]);
+  hl::click(p.chips[4]);
+  hl::click(p.chips[3]);
+  hl::click(p.chips[3]);  // picked and dropped again
+  EXPECT_EQ(p.targets, (std::set<int>{2, 4}));
+  EXPECT_EQ(tk::colour_text(tk::fill_now(p.chips[2])), "#262626");
+  hl::click(p.apply_button);
+  EXPECT_FALSE(p.apply_mode);
+  EXPECT_EQ(p.plan.days[2], plan.days[0]);
+  EXPECT_EQ(p.plan.days[4], plan.days[0]);
+  EXPECT_TRUE(p.plan.days[3].empty());
+  EXPECT_EQ(tk::text(p.chips[4]), "F\n\xE2\x80\xA2");
+  EXPECT_EQ(tk::text(p.chips[3]), "T\n ");
+  // Open and closed again with no target: no change.
+  const Plan before = p.plan;
+  hl::click(p.apply_button);
+  hl::click(p.apply_button);
+  EXPECT_EQ(p.plan, before);
+  Json s = config();
+  commit(s);
+  EXPECT_EQ(normalise(s["itinerary"]), before);
+}
+
+TEST_F(Planner, TheStartOptionsFollowTheCheckBoxes) {
+  monday({make_block("write", 540)});
+  PlannerPage& p = build();
+  show_monday();
+  auto [x, y] = at(200, y_of(560));
+  hl::click(window, x, y);
+  hl::click(p.ask_box);
+  hl::click(p.lock_box);
+  hl::click(p.override_box);
+  EXPECT_EQ(day()[0], (Block{"09:00", 60, "write", false, true, true}));
+  Json s = config();
+  commit(s);
+  EXPECT_EQ(s["itinerary"]["mon"][0]["lock"], true);
+}
+
+TEST_F(Planner, SettingsOfTheWrongKindsOrHugeBuildBothPages) {
+  Json huge = Json::object();
+  for (int i = 0; i < 1000; ++i)
+    huge[std::string(5000, 'a' + i % 26) + std::to_string(i)] = {{"trigger_words", {"w"}}, {"apps", {"x.exe"}}};
+  Json variants[] = {
+      {{"itinerary", "soon"}, {"rooms", Json::array({1})}, {"itinerary_hint_seen", "yes"}},
+      {{"itinerary", {{"mon", {{{"start", "99:99"}, {"minutes", -5}, {"intention", 3}}, 7, nullptr}},
+                      {"tue", "x"}}},
+       {"rooms", {{"a", nullptr}}}},
+      {{"rooms", huge},
+       {"itinerary", {{"mon", {{{"start", "09:00"}, {"minutes", 60}, {"intention", std::string(5000, 'x')}}}}}}},
+  };
+  for (Json& v : variants) {
+    config() = DEFAULT_CONFIG();
+    for (auto& [k, value] : v.items()) config()[k] = value;
+    tk::reset();
+    window = testing::page_window();
+    tk::ElementId left = tk::add_frame(tk::root(window)), right = tk::add_frame(tk::root(window));
+    PageCommit rooms = build_rooms_page(left), plan = build_itinerary_page(right);
+    hl::paint_window(window);
+    Json s = config();
+    EXPECT_EQ(plan(s), std::nullopt);
+    rooms(s);
+  }
+}
+
+}  // namespace
+}  // namespace hushden
