@@ -61,7 +61,9 @@ class RoomsPageTest : public testing::RoomTest {
     std::vector<tk::ElementId> controls = row.controls();
     for (size_t i = 0; i < controls.size(); ++i) {
       EXPECT_EQ(tk::element_rect(controls[i]).width, LIST_CONTROL_WIDTH);
-      if (i > 0) EXPECT_LT(tk::element_rect(controls[i - 1]).x, tk::element_rect(controls[i]).x);
+      if (i > 0) {
+        EXPECT_LT(tk::element_rect(controls[i - 1]).x, tk::element_rect(controls[i]).x);
+      }
     }
     hl::click(row.controls()[index]);
   }

@@ -28,8 +28,6 @@ PlannerPage& state() {
   return p;
 }
 
-bool page_exists() { return tk::exists(state().page); }
-
 std::vector<Block>& shown_day() { return state().plan.days[size_t(state().day)]; }
 
 long long start_minutes(const Block& b) { return minutes_of(b.start).value_or(0); }
