@@ -3,14 +3,20 @@
 //
 //   itinerary_tick/0   check_itinerary + maybe_brief_itinerary, nothing due, the day's
 //                      summary answered (every second of a planned day)   (target median < 0.1 ms)
-//   itinerary_tick/1   the same before the summary is answered, the person present and
-//                      no window to show it on: the briefing reads the blocks ahead too
+//   itinerary_tick/1   the same before the summary is answered, the person away
+//   itinerary_tick/2   the same with the person present: the briefing reads the blocks
+//                      ahead and shows the summary on the opening screen; every later
+//                      tick of the day finds it shown (the summary's drawing is
+//                      measured under Wine by bench_itinerary_summary)
 #include <benchmark/benchmark.h>
 
 #include "common/localtime.h"
 #include "itinerary/itinerary.h"
 #include "itinerary/today.h"
+#include "session/screen.h"
 #include "settings/appconfig.h"
+#include "settings/working.h"
+#include "toolkit/toolkit.h"
 #include "winlayer/sim/sim.h"
 
 namespace hushden {
@@ -36,6 +42,13 @@ void prepare_week(bool answered) {
 
 void BM_ItineraryTick(benchmark::State& state) {
   prepare_week(state.range(0) == 0);
+  sim::set_idle_seconds(state.range(0) == 1 ? 120 : 0);
+  // The opening screen, as the program always has it before its first tick.
+  tk::reset();
+  tk::WindowOptions question;
+  question.fullscreen = true;
+  app().question_window = tk::create_window(question);
+  build_question_screen(app().question_window);
   // A minute in which no block starts: nothing is due.
   const int64_t now = local_us_from(2026, 3, 2, 10, 5, 30);
   for (auto _ : state) {
@@ -43,7 +56,7 @@ void BM_ItineraryTick(benchmark::State& state) {
     benchmark::DoNotOptimize(maybe_brief_itinerary(now));
   }
 }
-BENCHMARK(BM_ItineraryTick)->Name("itinerary_tick")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+BENCHMARK(BM_ItineraryTick)->Name("itinerary_tick")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "session/lifecycle.h"
 #include "session/screen.h"
 #include "session/state.h"
+#include "settingswindow/window.h"
 #include "session/tick.h"
 #include "support/fixture.h"
 #include "toolkit/headless/headless.h"
@@ -240,10 +241,14 @@ TEST_F(Itinerary, AnsweringTheSummaryKeepsTheSwitchesAndIsSaved) {
 TEST_F(Itinerary, TheSummaryShowsByItselfOnceADayWhenThePersonIsThere) {
   plan({block("15:00", 30, "write")}, {block("15:00", 30, "write")});
   sim::set_idle_seconds(0);
-  // Not during a session, not while away, not with nothing ahead.
+  // Not during a session, not over Options, not while away, not with nothing ahead.
   begin_session("read", 30);
   EXPECT_FALSE(maybe_brief_itinerary(at(9, 0)));
   end_session("manual_release");
+  open_settings();
+  ASSERT_TRUE(settings_window_open());
+  EXPECT_FALSE(maybe_brief_itinerary(at(9, 0)));
+  close_settings();
   sim::set_idle_seconds(61);
   EXPECT_FALSE(maybe_brief_itinerary(at(9, 0)));
   sim::set_idle_seconds(0);
@@ -272,6 +277,9 @@ TEST_F(Itinerary, OfferingTheSummaryOnOpeningFollowsTheSetting) {
   EXPECT_FALSE(offer_itinerary_on_opening(at(9, 0)));
   EXPECT_EQ(current_question(), DEFAULT_QUESTION);
   config()["open_with_itinerary"] = true;
+  open_settings();
+  EXPECT_FALSE(offer_itinerary_on_opening(at(9, 0)));
+  close_settings();
   EXPECT_TRUE(offer_itinerary_on_opening(at(9, 0)));
   EXPECT_FALSE(offer_itinerary_on_opening(at(9, 1)));  // shown today already
 }

@@ -152,6 +152,40 @@ TEST_F(ToolkitLayout, ScrollAreaScrollsItsContentsWithinTheirExtent) {
   EXPECT_FALSE(clicked);
 }
 
+// A window already laid out is not laid out again for a scroll: the area's content is
+// placed anew and only the area is repainted. A change waiting for its layout is
+// laid out with the scroll as before.
+TEST_F(ToolkitLayout, ScrollingRepaintsTheAreaAlone) {
+  tk::WindowId w = window(200, 200);
+  tk::ElementId area = tk::add_scroll_area(tk::root(w));
+  tk::set_size(area, 100, 100);
+  tk::place(area, {.x = 10, .y = 10});
+  std::vector<tk::ElementId> rows;
+  for (int i = 0; i < 5; ++i) {
+    rows.push_back(box(tk::scroll_content(area), 90, 50));
+    tk::pack(rows.back(), {.fill = tk::Fill::X});
+  }
+  hl::paint_window(w);
+  tk::scroll_to(area, 1000);
+  std::vector<tk::Rect> repaints = hl::pending_repaints(w);
+  EXPECT_EQ(tk::scroll_offset(area), 150);
+  EXPECT_EQ(tk::element_rect(rows[4]).y, 10 + 200 - 150);
+  ASSERT_FALSE(repaints.empty());
+  for (const tk::Rect& r : repaints)
+    EXPECT_TRUE(r.x >= 10 && r.y >= 10 && r.x + r.width <= 110 && r.y + r.height <= 110)
+        << r.x << "," << r.y << " " << r.width << "x" << r.height;
+  bool clicked = false;
+  tk::on_click(rows[4], [&] { clicked = true; });
+  hl::click(w, 50, 90);
+  EXPECT_TRUE(clicked);
+
+  tk::ElementId added = box(tk::scroll_content(area), 90, 50);
+  tk::pack(added, {.fill = tk::Fill::X});
+  tk::scroll_to(area, 1000);
+  EXPECT_EQ(tk::scroll_offset(area), 200);
+  EXPECT_EQ(tk::element_rect(added).y, 10 + 250 - 200);
+}
+
 TEST_F(ToolkitLayout, ScrollBarShowsOnlyWhileThePointerIsOverTheArea) {
   tk::WindowId w = window(200, 200);
   tk::ElementId area = tk::add_scroll_area(tk::root(w));

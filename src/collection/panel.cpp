@@ -59,9 +59,13 @@ void paint_rows() {
     const bool on = ticked(r);
     tk::set_text_colour(r.button, on ? TEXT_COLOR : SOFT_TEXT_COLOR);
     if (!r.item) {
-      tk::ImageRef picture = get_list_icon(r.process, on ? "colour" : "grey");
-      tk::set_image(r.button, picture);
-      place_chevron(r, picture != nullptr);
+      // An icon not extracted yet comes from a worker: the panel shows at once without
+      // it. An answer for a tick since changed is left to the request made then.
+      request_icon(r.process, LIST_ICON_SIZE, !on, [r, on](tk::ImageRef picture) {
+        if (!tk::exists(r.button) || ticked(r) != on) return;
+        tk::set_image(r.button, picture);
+        place_chevron(r, picture != nullptr);
+      });
     }
     if (r.tick && tk::exists(r.tick)) tk::set_text(r.tick, on ? icon(ICON_ACCEPT) : "");
   }

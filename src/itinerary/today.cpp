@@ -338,7 +338,7 @@ bool maybe_brief_itinerary(int64_t now) {
   const std::string date = iso_date(now);
   if (it.itinerary_briefing_shown_on == date) return false;
   if (const Json* state = stored_day_state(now); state && flag(*state, "answered")) return false;
-  if (session().active()) return false;
+  if (session().active() || settings_window_open()) return false;
   if (dialogue().entry_stage != "intention") return false;
   if (question_window_showing() && something_typed()) return false;
   if (seconds_since_input() > ITINERARY_PRESENT_SECONDS) return false;
@@ -349,7 +349,7 @@ bool maybe_brief_itinerary(int64_t now) {
 bool offer_itinerary_on_opening(int64_t now) {
   auto it = config().find("open_with_itinerary");
   if (it == config().end() || !it->is_boolean() || !it->get<bool>()) return false;
-  if (session().active()) return false;
+  if (session().active() || settings_window_open()) return false;
   if (dialogue().entry_stage != "intention" || something_typed()) return false;
   if (itinerary().itinerary_briefing_shown_on == iso_date(now)) return false;
   return show_itinerary_summary("opening", now);

@@ -134,6 +134,11 @@ void ensure_layout(WindowState& w);
 void forget_measures();
 // Native entry controls follow their elements (place, look, shown or not).
 void sync_native_entries(WindowState& w);
+// Scrolls an area of a window whose layout is up to date without laying out the
+// window again: the area's content is placed anew and the pixels already shown are
+// moved, so that only what comes into view is painted. False when the layout is due
+// anyway (the caller then lays out as for any change).
+bool scroll_in_place(Element& area, int y);
 // Marks the window's layout stale and asks for a repaint.
 void relayout(ElementId e);
 // Asks for a repaint of the element's rectangle.
@@ -200,6 +205,9 @@ void reset();
 
 // The host of a window: repaint a rectangle, hold the pointer, show a cursor.
 void invalidate(core::WindowState& w, const Rect& r);
+// Moves what the window shows inside r down by dy pixels (up when negative) and
+// repaints what that uncovers; a backend may repaint the whole of r instead.
+void scroll(core::WindowState& w, const Rect& r, int dy);
 void capture_pointer(core::WindowState& w, bool capture);
 void set_cursor(core::WindowState& w, Cursor cursor);
 // Native entries (false headless: the core draws and edits entries itself).

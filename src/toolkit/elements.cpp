@@ -494,6 +494,8 @@ std::pair<int, int> window_requested_size(WindowId w) {
 }
 
 void scroll_to(ElementId area, int y) {
+  core::Element* el = core::element(area);
+  if (!el || core::scroll_in_place(*el, y)) return;
   change(area, true, [&](core::Element& x) { x.scroll = std::max(0, y); });
 }
 

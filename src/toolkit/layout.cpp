@@ -295,6 +295,37 @@ void ensure_layout(WindowState& w) {
   backend::invalidate(w, {0, 0, w.options.width, w.options.height});
 }
 
+bool scroll_in_place(Element& area, int y) {
+  WindowState* w = find(area.window);
+  if (!w || w->layout_dirty || area.role != Role::ScrollArea) return false;
+  const int before = area.scroll;
+  area.scroll = std::max(0, y);
+  arrange(area);
+  const int moved = before - area.scroll;
+  if (moved == 0) return true;
+  // Entries inside are windows of their own that the moved pixels would leave behind.
+  bool entries_inside = false;
+  std::function<void(ElementId)> walk = [&](ElementId id) {
+    Element* x = element(id);
+    if (!x) return;
+    if (x->native && backend::native_entries()) {
+      backend::entry_sync(*w, *x);
+      entries_inside = true;
+    }
+    for (ElementId c : x->children) walk(c);
+  };
+  walk(area.content);
+  const Rect& r = area.rect;
+  if (entries_inside) {
+    backend::invalidate(*w, r);
+    return true;
+  }
+  const int view_width = std::max(0, r.width - SCROLLBAR_WIDTH);
+  backend::scroll(*w, {r.x, r.y, view_width, r.height}, moved);
+  backend::invalidate(*w, {r.x + view_width, r.y, r.width - view_width, r.height});
+  return true;
+}
+
 void sync_native_entries(WindowState& w) {
   if (!backend::native_entries()) return;
   std::function<void(ElementId)> walk = [&](ElementId id) {

@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "base/paths.h"
 #include "common/files.h"
+#include "common/md5.h"
 #include "common/utf8.h"
 
 namespace hushden {

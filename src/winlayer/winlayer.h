@@ -497,8 +497,7 @@ bool replace_file_atomically(const std::string& source, const std::string& targe
 bool copy_file_with_times(const std::string& source, const std::string& target, std::string* error);
 // Last-modified time of a file in local microseconds (same scale as local_now_us).
 std::optional<int64_t> file_modified_local_us(const std::string& path);
-// Lower-case hexadecimal digests of bytes.
+// Lower-case hexadecimal SHA-256 digest of bytes.
 std::string sha256_hex(std::string_view bytes);
-std::string md5_hex(std::string_view bytes);
 
 }  // namespace hushden

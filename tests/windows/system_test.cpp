@@ -56,9 +56,8 @@ TEST(WindowsHost, WritesReplacesAndCopiesFilesByUnicodePath) {
   fs::remove_all(to_path(dir));
 }
 
-TEST(WindowsHost, DigestsMatchThePublishedValues) {
+TEST(WindowsHost, DigestMatchesThePublishedValue) {
   EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(md5_hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST(WindowsClock, LocalTimeIsNearTheSystemsOwn) {

@@ -85,6 +85,8 @@ void run_loop(WindowId main_window) {
 void reset() { hl() = Headless{}; }
 
 void invalidate(core::WindowState& w, const Rect& r) { hl().repaints[w.id].push_back(r); }
+// No pixels are kept here to move: the whole of r is painted again.
+void scroll(core::WindowState& w, const Rect& r, int) { hl().repaints[w.id].push_back(r); }
 void capture_pointer(core::WindowState&, bool) {}
 void set_cursor(core::WindowState& w, Cursor c) { hl().cursors[w.id] = c; }
 

@@ -296,34 +296,58 @@ bool ensure_buffer(HDC like, int w, int rows) {
   return true;
 }
 
-void paint_window(HWND hwnd, core::WindowState& ws) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
-  const int width = ps.rcPaint.right - ps.rcPaint.left, height = ps.rcPaint.bottom - ps.rcPaint.top;
-  if (host_of(ws) && hdc && width > 0 && height > 0) {
-    const int buffer_width = std::max(width, w32().buffer.width);
-    const int rows = std::clamp(BACK_BUFFER_PIXELS / buffer_width, 1, height);
-    if (ensure_buffer(hdc, width, rows)) {
-      HDC dc = w32().buffer.dc;
-      gp::Graphics g(dc);
-      set_quality(g);
-      for (int top = ps.rcPaint.top; top < ps.rcPaint.bottom; top += rows) {
-        const int band_rows = std::min(rows, int(ps.rcPaint.bottom) - top);
-        Rect band{ps.rcPaint.left, top, width, band_rows};
-        g.ResetTransform();
-        g.TranslateTransform(float(-band.x), float(-band.y));
-        g.SetClip(gp::Rect(band.x, band.y, band.width, band.height));
-        backend::Surface s;
-        s.g = &g;
-        s.dx = band.x;
-        s.dy = band.y;
-        s.clips.push_back(RECT{band.x, band.y, band.x + band.width, band.y + band.height});
-        core::paint(ws, s, band);
-        g.Flush(gp::FlushIntentionSync);
-        BitBlt(hdc, band.x, band.y, band.width, band.height, dc, 0, 0, SRCCOPY);
-      }
+// The rectangles of what waits to be painted, when there are a few: a strip along one
+// edge and a band along another (a scroll's) are two, where their bounding box would
+// be the whole area. Empty: paint the bounding box.
+std::vector<RECT> update_rectangles(HWND hwnd) {
+  std::vector<RECT> out;
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  if (region && GetUpdateRgn(hwnd, region, FALSE) == COMPLEXREGION) {
+    const DWORD size = GetRegionData(region, 0, nullptr);
+    std::vector<unsigned char> bytes(size);
+    auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+    if (size >= sizeof(RGNDATAHEADER) && GetRegionData(region, size, data) && data->rdh.nCount <= 8) {
+      const RECT* r = reinterpret_cast<const RECT*>(data->Buffer);
+      out.assign(r, r + data->rdh.nCount);
     }
   }
+  if (region) DeleteObject(region);
+  return out;
+}
+
+void paint_rectangle(HDC hdc, core::WindowState& ws, const RECT& area) {
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  if (width <= 0 || height <= 0) return;
+  const int buffer_width = std::max(width, w32().buffer.width);
+  const int rows = std::clamp(BACK_BUFFER_PIXELS / buffer_width, 1, height);
+  if (!ensure_buffer(hdc, width, rows)) return;
+  HDC dc = w32().buffer.dc;
+  gp::Graphics g(dc);
+  set_quality(g);
+  for (int top = area.top; top < area.bottom; top += rows) {
+    const int band_rows = std::min(rows, int(area.bottom) - top);
+    Rect band{area.left, top, width, band_rows};
+    g.ResetTransform();
+    g.TranslateTransform(float(-band.x), float(-band.y));
+    g.SetClip(gp::Rect(band.x, band.y, band.width, band.height));
+    backend::Surface s;
+    s.g = &g;
+    s.dx = band.x;
+    s.dy = band.y;
+    s.clips.push_back(RECT{band.x, band.y, band.x + band.width, band.y + band.height});
+    core::paint(ws, s, band);
+    g.Flush(gp::FlushIntentionSync);
+    BitBlt(hdc, band.x, band.y, band.width, band.height, dc, 0, 0, SRCCOPY);
+  }
+}
+
+void paint_window(HWND hwnd, core::WindowState& ws) {
+  std::vector<RECT> parts = update_rectangles(hwnd);
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  if (parts.empty()) parts.push_back(ps.rcPaint);
+  if (host_of(ws) && hdc)
+    for (const RECT& part : parts) paint_rectangle(hdc, ws, part);
   EndPaint(hwnd, &ps);
 }
 
@@ -1065,6 +1089,24 @@ void invalidate(core::WindowState& w, const Rect& r) {
     h->all_invalid = true;
   RECT rc{r.x, r.y, r.x + r.width, r.y + r.height};
   InvalidateRect(h->hwnd, &rc, FALSE);
+}
+
+void scroll(core::WindowState& w, const Rect& r, int dy) {
+  Host* h = host_of(w);
+  if (!h || !h->hwnd || h->all_invalid || r.width <= 0 || r.height <= 0) return;
+  RECT rc{r.x, r.y, r.x + r.width, r.y + r.height};
+  // The shown pixels are moved only when they are all up to date: a part still waiting
+  // for its paint would be moved stale and painted where it no longer is.
+  bool moves = std::abs(dy) < r.height && IsWindowVisible(h->hwnd) &&
+               !(GetWindowLongPtrW(h->hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
+  if (moves) {
+    HRGN pending = CreateRectRgn(0, 0, 0, 0);
+    const int kind = pending ? GetUpdateRgn(h->hwnd, pending, FALSE) : ERROR;
+    moves = kind == NULLREGION || (kind != ERROR && !RectInRegion(pending, &rc));
+    if (pending) DeleteObject(pending);
+  }
+  if (!moves || ScrollWindowEx(h->hwnd, 0, dy, &rc, &rc, nullptr, nullptr, SW_INVALIDATE) == ERROR)
+    InvalidateRect(h->hwnd, &rc, FALSE);
 }
 
 void capture_pointer(core::WindowState& w, bool capture) {

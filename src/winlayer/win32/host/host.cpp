@@ -133,6 +133,5 @@ static std::string digest_hex(LPCWSTR algorithm, std::string_view bytes) {
 }
 
 std::string sha256_hex(std::string_view bytes) { return digest_hex(BCRYPT_SHA256_ALGORITHM, bytes); }
-std::string md5_hex(std::string_view bytes) { return digest_hex(BCRYPT_MD5_ALGORITHM, bytes); }
 
 }  // namespace hushden
