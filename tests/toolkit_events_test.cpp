@@ -259,6 +259,25 @@ TEST_F(ToolkitEvents, CanvasItemsAreDrawnRecolouredMovedAndFound) {
   EXPECT_EQ(tk::canvas_item_box(c, back), (tk::Rect{0, 0, 100, 50}));
 }
 
+// A tall canvas scrolled: what lies wholly outside its box is not drawn; what reaches
+// into it (a line from far above, a word on the edge) is.
+TEST_F(ToolkitEvents, ACanvasDrawsOnlyTheItemsThatReachIntoView) {
+  tk::WindowId w = window();
+  tk::ElementId c = tk::add_canvas(tk::root(w), 200, 100);
+  tk::place(c, {.x = 20, .y = 10});
+  for (int i = 0; i < 20; ++i)
+    tk::canvas_text(c, 4, float(i * 50), "row " + std::to_string(i), tk::Font{"Segoe UI", 10}, "#F2EDE4");
+  tk::canvas_text(c, 60, 390, "edge", tk::Font{"Segoe UI", 10}, "#F2EDE4");
+  tk::canvas_line(c, {{150, 0}, {150, 420}}, {.fill = "#FFFFFF", .width = 2});
+  tk::canvas_rectangle(c, 100, 900, 120, 950, {.fill = "#2E2E2E"});
+  tk::canvas_scroll_to(c, 400);
+  std::vector<std::string> drawn;
+  for (auto& op : hl::paint_window(w))
+    if (op.element == c) drawn.push_back(op.op == hl::Op::Text ? op.text : "line or shape");
+  // The view is 400 to 500: rows 8 and 9, the word from 390 down, the line to 420.
+  EXPECT_EQ(drawn, (std::vector<std::string>{"row 8", "row 9", "edge", "line or shape"}));
+}
+
 TEST_F(ToolkitEvents, CheckBoxesToggleOnClickUnlessDisabled) {
   tk::WindowId w = window();
   std::vector<bool> toggles;

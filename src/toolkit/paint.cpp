@@ -21,6 +21,13 @@ bool meets(const Rect& a, const Rect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+// What two rectangles share (empty when nothing).
+Rect overlap(const Rect& a, const Rect& b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
 void draw_lines(backend::Surface& s, const Element& e, const Rect& box, const std::vector<std::string>& lines,
                 Colour c) {
   const int lh = line_height(e.font);
@@ -80,9 +87,29 @@ void paint_check_box(backend::Surface& s, const Element& e) {
   }
 }
 
-void paint_items(backend::Surface& s, const Element& e) {
+// Whether a shape drawn over these points (a line of this width round them) can
+// show anything inside the clip.
+bool may_show(const std::vector<std::pair<float, float>>& points, float ox, float oy, float width, const Rect& clip) {
+  float x0 = points[0].first, x1 = x0, y0 = points[0].second, y1 = y0;
+  for (auto& [x, y] : points) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  const float pad = width + 2;
+  Rect r{int(std::floor(ox + x0 - pad)), int(std::floor(oy + y0 - pad)), int(std::ceil(x1 - x0 + 2 * pad)) + 1,
+         int(std::ceil(y1 - y0 + 2 * pad)) + 1};
+  return meets(r, clip);
+}
+
+// The items of a canvas that can show in its box inside the area painted, in their order.
+void paint_items(backend::Surface& s, const Element& e, const Rect& area) {
   const float ox = float(e.rect.x), oy = float(e.rect.y - e.scroll);
+  const Rect clip = overlap(area, e.rect);
   for (const CanvasItem& it : e.items) {
+    if (it.points.empty()) continue;
+    if (it.kind == ItemKind::Text || it.kind == ItemKind::Image) {
+      Rect b = canvas_item_box(e.id, it.id);
+      if (!meets({int(ox) + b.x, int(oy) + b.y, b.width + 1, b.height + 1}, clip)) continue;
+    } else if (!may_show(it.points, ox, oy, it.width, clip)) {
+      continue;
+    }
     auto box = [&] {
       auto [x0, y0] = it.points[0];
       auto [x1, y1] = it.points.size() > 1 ? it.points[1] : it.points[0];
@@ -93,7 +120,6 @@ void paint_items(backend::Surface& s, const Element& e) {
       for (auto& [x, y] : it.points) pts.push_back({ox + x, oy + y});
       return pts;
     };
-    if (it.points.empty()) continue;
     switch (it.kind) {
       case ItemKind::Rectangle:
         if (!it.fill.transparent()) backend::fill_rect(s, box(), it.fill);
@@ -214,7 +240,7 @@ void paint_element(backend::Surface& s, const Element& e, const Rect& clip, Colo
       break;
     case Role::Canvas:
       backend::push_clip(s, to_f(e.rect));
-      paint_items(s, e);
+      paint_items(s, e, clip);
       backend::pop_clip(s);
       break;
     default:
@@ -232,10 +258,7 @@ void paint_element(backend::Surface& s, const Element& e, const Rect& clip, Colo
   Rect inner = clip;
   if (clips) {
     backend::push_clip(s, to_f(e.rect));
-    int x0 = std::max(clip.x, e.rect.x), y0 = std::max(clip.y, e.rect.y);
-    int x1 = std::min(clip.x + clip.width, e.rect.x + e.rect.width);
-    int y1 = std::min(clip.y + clip.height, e.rect.y + e.rect.height);
-    inner = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    inner = overlap(clip, e.rect);
   }
   paint_children(s, e, inner, under);
   if (clips) {
