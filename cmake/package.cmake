@@ -55,6 +55,10 @@ add_custom_command(TARGET Hushden POST_BUILD
 # system's libraries alone so that it costs next to nothing while it waits.
 add_executable(HushdenWatchdog WIN32 ${CMAKE_SOURCE_DIR}/src/watchdog/main.cpp)
 target_compile_options(HushdenWatchdog PRIVATE -municode)
+if(HUSHDEN_PROFILE_STARTUP)
+  # Only Hushden.exe carries the start-up recorder.
+  target_compile_options(HushdenWatchdog PRIVATE -fno-instrument-functions)
+endif()
 target_link_options(HushdenWatchdog PRIVATE -municode)
 target_link_libraries(HushdenWatchdog PRIVATE shell32)
 add_custom_command(TARGET HushdenWatchdog POST_BUILD

@@ -5,8 +5,9 @@
 //
 //   gathering      collection_for_room as the worker runs it        (target < 1.5 s)
 //   UI stall       the longest the UI thread could not answer while a gathering ran
-//                  and its panel was shown: a second thread posts it a message every
-//                  2 ms and notes how late each is taken               (target < 16 ms)
+//                  (target < 16 ms), and then while its panel was made and shown: a
+//                  second thread posts it a message every 2 ms and notes how late
+//                  each is taken
 #include <windows.h>
 
 #include <algorithm>
@@ -34,14 +35,15 @@ using bench::report;
 
 namespace {
 
-std::vector<double> lateness;
+// How late each probe was taken, before the panel came and once it had.
+std::vector<double> lateness, lateness_with_panel;
 
 LRESULT CALLBACK probe_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_APP) {
     double sent = 0;
     static_assert(sizeof sent == sizeof lp);
     std::memcpy(&sent, &lp, sizeof sent);
-    lateness.push_back(now_ms() - sent);
+    (retrieval_panel() ? lateness_with_panel : lateness).push_back(now_ms() - sent);
     return 0;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
@@ -95,10 +97,11 @@ int main() {
   keep_installed_apps_fresh();
   for (double w0 = now_ms(); installed_apps_scan_running() && now_ms() - w0 < 30000;) tk::win32::pump_messages(20);
 
-  std::vector<double> stalls, to_panel;
+  std::vector<double> stalls, panel_stalls, to_panel;
   for (int run = 0; run < 3; ++run) {
     a_session_of_the_intention_runs();
     lateness.clear();
+    lateness_with_panel.clear();
     std::atomic<bool> stop{false};
     std::thread poster([&] {
       while (!stop) {
@@ -118,11 +121,15 @@ int main() {
     stop = true;
     poster.join();
     tk::win32::pump_messages(20);
-    double worst = 0;
+    double worst = 0, worst_with_panel = 0;
     for (double l : lateness) worst = std::max(worst, l);
+    for (double l : lateness_with_panel) worst_with_panel = std::max(worst_with_panel, l);
     stalls.push_back(worst);
-    std::printf("run %d: panel %s with %zu items, %zu probes, latest answered after %.1f ms\n", run + 1,
-                shown ? "shown" : "NOT shown", retrieval_collection().size(), lateness.size(), worst);
+    panel_stalls.push_back(worst_with_panel);
+    std::printf("run %d: panel %s with %zu items; %zu probes while gathering, the latest taken after %.1f ms; "
+                "%zu once the panel came, the latest after %.1f ms\n",
+                run + 1, shown ? "shown" : "NOT shown", retrieval_collection().size(), lateness.size(), worst,
+                lateness_with_panel.size(), worst_with_panel);
     hide_retrieval_panel();
     tk::win32::pump_messages(50);
     // The panel alone, shown again from the menu with the collection in hand.
@@ -141,7 +148,8 @@ int main() {
     tk::win32::pump_messages(50);
   }
   report("from the session's start to the panel", to_panel);
-  report("longest UI stall while gathering and showing the panel", stalls);
+  report("longest UI stall while gathering", stalls);
+  report("longest UI stall once the panel came (made, shown, painted)", panel_stalls);
   DestroyWindow(probe);
   tk::destroy(backdrop);
   return 0;
