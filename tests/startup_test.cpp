@@ -124,8 +124,9 @@ TEST_F(Startup, StartLineNamesLoginAndUninstall) {
     empty_the_logs();
     EXPECT_EQ(run(c.args), 0);
     // A worker of the run before may hand its line over in this run's loop: the run's
-    // own lines start at its start line.
+    // own lines start at its start line. The day's update check may log at any point.
     auto msgs = log_messages();
+    std::erase_if(msgs, [](const std::string& m) { return m.rfind("Update check: ", 0) == 0; });
     auto start = std::find(msgs.begin(), msgs.end(), c.log[0]);
     ASSERT_GE(msgs.end() - start, 2);
     EXPECT_EQ(std::vector<std::string>(start, start + 2), c.log);
