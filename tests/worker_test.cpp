@@ -44,6 +44,35 @@ TEST_F(Worker, HandsTheResultToTheUiThreadAtTheNextCollection) {
   EXPECT_EQ(tk::headless::pending_timers(), 0u);  // nothing left polling
 }
 
+// A thread whose job ended serves the next one; jobs that run at the same time still
+// get threads of their own.
+TEST_F(Worker, AThreadServesTheNextJobAndJobsAtOnceGetThreadsOfTheirOwn) {
+  // Jobs one after another: a new thread for each would count one job on every
+  // thread (threads left waiting by earlier tests may take some of them).
+  static thread_local int jobs_here = 0;
+  int most_on_one_thread = 0;
+  for (int i = 0; i < 30; ++i) {
+    start_worker("In turn", [&] { most_on_one_thread = std::max(most_on_one_thread, ++jobs_here); });
+    ASSERT_TRUE(wait_for_workers(10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the thread goes back to waiting
+  }
+  EXPECT_GE(most_on_one_thread, 2);
+
+  // Two jobs that each wait for the other end well only when both run at once.
+  std::atomic<int> arrived{0};
+  auto meet = [&arrived] {
+    ++arrived;
+    for (int i = 0; i < 5000 && arrived < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return arrived.load() == 2;
+  };
+  std::vector<std::optional<bool>> met;
+  for (const char* name : {"Meeting one", "Meeting two"})
+    start_worker(name, meet, [&met](std::optional<bool> r) { met.push_back(r); });
+  ASSERT_TRUE(wait_for_workers(10000));
+  tk::headless::advance(WORKER_COLLECT_INTERVAL_MS);
+  EXPECT_EQ(met, (std::vector<std::optional<bool>>{true, true}));
+}
+
 TEST_F(Worker, KeepsLookingUntilTheJobEnds) {
   std::atomic<bool> release{false};
   bool done = false;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -32,6 +33,54 @@ struct Running {
 Running& running() {
   static Running* r = new Running;
   return *r;
+}
+
+// A thread whose job ended waits this long for the next one before it ends: jobs
+// often come one after another (start-up's chores, one icon after another), and
+// every new thread costs its stacks and the system's bookkeeping for it.
+constexpr auto IDLE_THREAD_WAIT = std::chrono::seconds(30);
+
+// Jobs waiting for a thread that has none, and the threads waiting for a job. Never
+// destroyed: a waiting thread may outlive everything else while the process exits.
+struct Threads {
+  std::mutex lock;
+  std::condition_variable job_waiting;
+  std::deque<std::function<void()>> queue;
+  int waiting = 0;
+};
+Threads& threads() {
+  static Threads* t = new Threads;
+  return *t;
+}
+
+void serve(std::function<void()> job) {
+  Threads& t = threads();
+  for (;;) {
+    job();
+    job = nullptr;
+    std::unique_lock<std::mutex> g(t.lock);
+    ++t.waiting;
+    const bool more = t.job_waiting.wait_for(g, IDLE_THREAD_WAIT, [&t] { return !t.queue.empty(); });
+    --t.waiting;
+    if (!more) return;
+    job = std::move(t.queue.front());
+    t.queue.pop_front();
+  }
+}
+
+// Runs the job on a waiting thread, or on a new one when none waits; throws when no
+// thread could be started.
+void run_on_a_thread(std::function<void()> job) {
+  Threads& t = threads();
+  {
+    std::lock_guard<std::mutex> g(t.lock);
+    if (t.waiting > int(t.queue.size())) {
+      t.queue.push_back(std::move(job));
+      t.job_waiting.notify_one();
+      return;
+    }
+  }
+  std::thread(serve, std::move(job)).detach();
 }
 
 void run_on_ui_thread(const std::function<void()>& fn) {
@@ -75,7 +124,7 @@ bool start_background_job(const std::string& what, std::function<std::function<v
     ++running().count;
   }
   try {
-    std::thread([record, work = std::move(work)]() mutable {
+    run_on_a_thread([record, work = std::move(work)]() mutable {
       std::function<void()> delivery;
       bool failed = false;
       try {
@@ -94,7 +143,7 @@ bool start_background_job(const std::string& what, std::function<std::function<v
       std::lock_guard<std::mutex> g(running().lock);
       --running().count;
       running().ended.notify_all();
-    }).detach();
+    });
   } catch (...) {
     {
       std::lock_guard<std::mutex> g(running().lock);

@@ -1,5 +1,6 @@
 // Worker threads: a job runs on a background thread that never keeps the process
-// alive and never touches a window, the configuration or the history's writes. Its
+// alive and never touches a window, the configuration or the history's writes (a
+// thread whose job ended waits a while to serve the next job rather than ending). Its
 // result waits in a record of its own until a UI-loop timer, looking every 200 ms,
 // collects it and hands it to the UI thread.
 //
