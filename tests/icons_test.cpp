@@ -28,6 +28,18 @@ class Icons : public testing::ProgramTest {
     return path;
   }
   std::string cached(const std::string& name, const std::string& suffix) { return icon_cache_file(name, suffix); }
+  // An icon as the program asks for it: at once when known, else once a worker has
+  // extracted it.
+  tk::ImageRef icon(const std::string& name, int size = ICON_SIZE, bool grey = true) {
+    std::optional<tk::ImageRef> got;
+    request_icon(name, size, grey, [&got](tk::ImageRef image) { got = image; });
+    for (int i = 0; !got && i < 50; ++i) {
+      EXPECT_TRUE(wait_for_workers(30000));
+      tk::headless::advance(WORKER_COLLECT_INTERVAL_MS);
+    }
+    EXPECT_TRUE(got.has_value()) << name;
+    return got.value_or(nullptr);
+  }
   size_t count_log(const std::string& text) {
     size_t n = 0;
     for (const auto& m : log_messages()) n += m == text;
@@ -38,7 +50,7 @@ class Icons : public testing::ProgramTest {
 TEST_F(Icons, FirstRequestWritesFourFilesAndLaterOnesComeFromMemory) {
   sim::add_process("writer.exe", {.executable_path = exe("apps/writer.exe")});
 
-  tk::ImageRef grey = get_icon("writer.exe");
+  tk::ImageRef grey = icon("writer.exe");
   ASSERT_TRUE(grey);
   EXPECT_EQ(count_log("Extracted icon for writer.exe (running process)"), 1u);
   for (auto [suffix, size] : {std::pair{"colour", 24}, {"grey", 24}, {"large", 32}, {"large.grey", 32}}) {
@@ -53,30 +65,29 @@ TEST_F(Icons, FirstRequestWritesFourFilesAndLaterOnesComeFromMemory) {
   EXPECT_EQ(p[1], p[2]);
   EXPECT_NEAR(p[0], 0.299 * 200 + 0.587 * 40 + 0.114 * 40, 1.0);
   EXPECT_EQ(p[3], 128);
-  tk::ImageRef colour = get_icon("writer.exe", "colour");
+  tk::ImageRef colour = icon("writer.exe", ICON_SIZE, false);
   EXPECT_EQ(colour->rgba[(12 * 24 + 12) * 4], 200);
-  EXPECT_EQ(get_list_icon("writer.exe")->width, 16);
-  EXPECT_EQ(get_grid_icon("writer.exe")->width, 32);
+  EXPECT_EQ(icon("writer.exe", LIST_ICON_SIZE, false)->width, 16);
+  EXPECT_EQ(icon("writer.exe", GRID_ICON_SIZE, false)->width, 32);
 
   // From memory: the files may go, the same image comes back, nothing is extracted.
   remove_file(cached("writer.exe", "colour"));
-  EXPECT_EQ(get_icon("writer.exe"), grey);
-  EXPECT_EQ(get_icon("writer.exe", "any other word"), grey);
+  EXPECT_EQ(icon("writer.exe"), grey);
   EXPECT_EQ(count_log("Extracted icon for writer.exe (running process)"), 1u);
 }
 
 TEST_F(Icons, TheDiskCacheAnswersAcrossRunsAndIsRewrittenWhenHalfOfItIsMissing) {
   sim::add_process("writer.exe", {.executable_path = exe("apps/writer.exe")});
-  ASSERT_TRUE(get_icon("writer.exe"));
+  ASSERT_TRUE(icon("writer.exe"));
   reset_icon_cache();  // a new run
-  ASSERT_TRUE(get_icon("writer.exe", "colour"));
+  ASSERT_TRUE(icon("writer.exe", ICON_SIZE, false));
   EXPECT_EQ(count_log("Extracted icon for writer.exe (running process)"), 1u);
 
   // Only one of the two strip files left: all four are written again.
   reset_icon_cache();
   remove_file(cached("writer.exe", "grey"));
   remove_file(cached("writer.exe", "large.grey"));
-  ASSERT_TRUE(get_icon("writer.exe", "colour"));
+  ASSERT_TRUE(icon("writer.exe", ICON_SIZE, false));
   EXPECT_EQ(count_log("Extracted icon for writer.exe (running process)"), 2u);
   EXPECT_TRUE(file_exists(cached("writer.exe", "grey")));
   EXPECT_TRUE(file_exists(cached("writer.exe", "large.grey")));
@@ -84,7 +95,7 @@ TEST_F(Icons, TheDiskCacheAnswersAcrossRunsAndIsRewrittenWhenHalfOfItIsMissing) 
   // A grid request with only the large colour file makes its grey copy, no extraction.
   reset_icon_cache();
   remove_file(cached("writer.exe", "large.grey"));
-  ASSERT_TRUE(get_grid_icon("writer.exe", "grey"));
+  ASSERT_TRUE(icon("writer.exe", GRID_ICON_SIZE, true));
   EXPECT_TRUE(file_exists(cached("writer.exe", "large.grey")));
   EXPECT_EQ(count_log("Extracted icon for writer.exe (running process)"), 2u);
 }
@@ -94,22 +105,22 @@ TEST_F(Icons, SourcesAreTriedInOrderAndFailuresAreRememberedForTheRun) {
   sim::add_process("chat.exe", {.executable_path = exe("one/chat.exe", std::nullopt)});
   sim::add_process("chat.exe", {.denies_access = true});
   sim::add_process("chat.exe", {.executable_path = exe("two/chat.exe", tk::Colour{0, 0, 255, 255})});
-  tk::ImageRef chat = get_icon("chat.exe", "colour");
+  tk::ImageRef chat = icon("chat.exe", ICON_SIZE, false);
   ASSERT_TRUE(chat);
   EXPECT_EQ(chat->rgba[2], 255);
 
   // No source has an icon: absent, logged once, not searched for again.
   sim::add_process("plain.exe", {.executable_path = exe("apps/plain.exe", std::nullopt)});
-  EXPECT_FALSE(get_icon("plain.exe"));
-  EXPECT_FALSE(get_icon("plain.exe"));
-  EXPECT_FALSE(get_list_icon("plain.exe"));
+  EXPECT_FALSE(icon("plain.exe"));
+  EXPECT_FALSE(icon("plain.exe"));
+  EXPECT_FALSE(icon("plain.exe", LIST_ICON_SIZE, false));
   EXPECT_EQ(count_log("No icon extracted for plain.exe"), 1u);
 
   // A damaged cache file is no icon, with its reason.
   make_folders(paths().ICON_CACHE_DIR);
   write_text(cached("broken.exe", "colour"), "\x89PNG not really");
   write_text(cached("broken.exe", "grey"), "");
-  EXPECT_FALSE(get_icon("broken.exe", "colour"));
+  EXPECT_FALSE(icon("broken.exe", ICON_SIZE, false));
   ASSERT_FALSE(log_messages().empty());
   EXPECT_TRUE(log_messages().back().starts_with("Could not load cached icon for broken.exe: ")) << log_messages().back();
 }

@@ -82,7 +82,7 @@ int main() {
     reset_icon_cache();
     double t0 = now_ms();
     bool saved = save_icon_from_exe("winword.exe", exe);
-    tk::ImageRef icon = get_icon("winword.exe", "colour");
+    tk::ImageRef icon = process_icon("winword.exe", ICON_SIZE, false);  // from the files just saved
     first.push_back(now_ms() - t0);
     if (!saved || !icon) {
       std::printf("no icon from %s\n", exe.c_str());

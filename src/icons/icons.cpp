@@ -256,23 +256,16 @@ bool extract_icon_to_disk(const std::string& process_name, const CatalogueSettin
   return false;
 }
 
-tk::ImageRef get_icon(const std::string& process_name, const std::string& variant) {
-  return strip_icon(process_name, variant, true);
-}
-tk::ImageRef get_list_icon(const std::string& process_name, const std::string& variant) {
-  return list_icon(process_name, variant, true);
-}
-tk::ImageRef get_grid_icon(const std::string& process_name, const std::string& variant) {
-  return grid_icon(process_name, variant, true);
-}
-
 void request_icon(const std::string& process_name, int size, bool grey, std::function<void(tk::ImageRef)> ready,
                   const std::string& exe_path) {
   auto answer = [process_name, size, grey, ready = std::move(ready)](bool may_extract) {
     tk::ImageRef image = icon_of_size(process_name, size, grey, may_extract);
     if (ready) ready(image);
   };
-  if (remembered(process_name, kind_of_size(size, grey)) || cache_answers_without_extraction(process_name, size))
+  // A strip icon remembered as absent is an extraction that failed this run: not tried again.
+  const tk::ImageRef* strip = remembered(process_name, "colour");
+  if (remembered(process_name, kind_of_size(size, grey)) || cache_answers_without_extraction(process_name, size) ||
+      (strip && !*strip))
     return answer(false);
   auto& waiting = state().extracting;
   bool running = waiting.count(process_name) > 0;

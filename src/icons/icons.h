@@ -44,15 +44,12 @@ std::string icon_cache_file(const std::string& process_name, const std::string& 
 
 // ---- images for the interface (UI thread) ----------------------------------------------
 // Null is an absent icon (remembered for the run, like the images).
-tk::ImageRef get_icon(const std::string& process_name, const std::string& variant = "grey");
-tk::ImageRef get_list_icon(const std::string& process_name, const std::string& variant = "colour");
-tk::ImageRef get_grid_icon(const std::string& process_name, const std::string& variant = "colour");
-
 // Without blocking: ready runs with the icon (null when there is none) of size
 // ICON_SIZE, LIST_ICON_SIZE or GRID_ICON_SIZE in colour or grey: at once when it is
 // remembered or on disk, otherwise after a worker has extracted it (from exe_path
 // when given and existing, else from the usual sources). Requests for an app whose
-// extraction runs wait for that one.
+// extraction runs wait for that one; an app whose extraction failed in this run is
+// answered at once, without an icon.
 void request_icon(const std::string& process_name, int size, bool grey, std::function<void(tk::ImageRef)> ready,
                   const std::string& exe_path = "");
 // The icon of an executable (its process name is its lower-case file name): the image
