@@ -82,11 +82,16 @@ void set_crash_handler(void (*handler)(const std::string& description)) {
 }
 
 void set_windows_taskbar_visible(bool visible) {
-  int how = visible ? SW_SHOW : SW_HIDE;
-  if (HWND main = FindWindowW(L"Shell_TrayWnd", nullptr)) ShowWindow(main, how);
+  // ShowWindow on the shell's window is a call into the shell's process, slow while the
+  // shell is busy: a taskbar already as asked is left alone.
+  const int how = visible ? SW_SHOW : SW_HIDE;
+  auto set = [&](HWND bar) {
+    if (bool(IsWindowVisible(bar)) != visible) ShowWindow(bar, how);
+  };
+  if (HWND main = FindWindowW(L"Shell_TrayWnd", nullptr)) set(main);
   HWND previous = nullptr;
   while (HWND next = FindWindowExW(nullptr, previous, L"Shell_SecondaryTrayWnd", nullptr)) {
-    ShowWindow(next, how);
+    set(next);
     previous = next;
   }
 }
