@@ -28,4 +28,11 @@ struct PageBuilders {
 };
 PageBuilders& page_builders();
 
+// The frame both pages share: the page itself, filling the stacked page within the
+// window's margins, and its left column of lists.
+struct PageColumns {
+  tk::ElementId page = 0, left = 0;
+};
+PageColumns page_with_list_column(tk::ElementId parent);
+
 }  // namespace hushden

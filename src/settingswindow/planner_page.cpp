@@ -454,16 +454,10 @@ PageCommit build_itinerary_page(tk::ElementId parent) {
   p.plan = normalise(stored == config().end() ? Json() : *stored);
   p.day = day_index(local_now_us());
 
-  p.page = tk::add_frame(parent);
-  tk::set_fill(p.page, BG_COLOR);
-  tk::pack(p.page, {.fill = tk::Fill::Both, .expand = true, .padx = {page_left_margin(), PAGE_MARGIN_X},
-                    .pady = {4, 4}});
-
   // Left: the hint and the rooms to drag.
-  tk::ElementId left = tk::add_frame(p.page);
-  tk::set_fill(left, BG_COLOR);
-  tk::set_size(left, LIST_COLUMN_WIDTH, -1);
-  tk::pack(left, {.side = tk::Side::Left, .fill = tk::Fill::Y});
+  const PageColumns columns = page_with_list_column(parent);
+  p.page = columns.page;
+  const tk::ElementId left = columns.left;
   if (config().value("itinerary_hint_seen", Json(false)) != Json(true)) {
     p.hint = make_hint_balloon(left, ITINERARY_HINT_TEXT, false, LIST_COLUMN_WIDTH);
     tk::pack(p.hint, {.anchor = tk::Anchor::W, .pady = {8, 0}});

@@ -626,16 +626,10 @@ PageCommit build_rooms_page(tk::ElementId parent) {
   RoomsPage& p = state();
   take_working_copy();
 
-  p.page = tk::add_frame(parent);
-  tk::set_fill(p.page, BG_COLOR);
-  tk::pack(p.page, {.fill = tk::Fill::Both, .expand = true, .padx = {page_left_margin(), PAGE_MARGIN_X},
-                    .pady = {4, 4}});
-
   // The lists.
-  tk::ElementId lists = tk::add_frame(p.page);
-  tk::set_fill(lists, BG_COLOR);
-  tk::set_size(lists, LIST_COLUMN_WIDTH, -1);
-  tk::pack(lists, {.side = tk::Side::Left, .fill = tk::Fill::Y});
+  const PageColumns columns = page_with_list_column(parent);
+  p.page = columns.page;
+  const tk::ElementId lists = columns.left;
   group_heading(lists, "Standard suites");
   p.rooms_area = group_area(lists);
   group_heading(lists, "Tailored rooms");

@@ -19,11 +19,6 @@
 
 namespace hushden {
 
-PageBuilders& page_builders() {
-  static PageBuilders builders;
-  return builders;
-}
-
 SettingsWindowState& settings_window_state() {
   static SettingsWindowState s;
   return s;
