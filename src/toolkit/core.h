@@ -134,6 +134,8 @@ void ensure_layout(WindowState& w);
 void forget_measures();
 // Native entry controls follow their elements (place, look, shown or not).
 void sync_native_entries(WindowState& w);
+// The same for the entries at and below one element; true when there was one.
+bool sync_native_entries_below(WindowState& w, ElementId from);
 // Scrolls an area of a window whose layout is up to date without laying out the
 // window again: the area's content is placed anew and the pixels already shown are
 // moved, so that only what comes into view is painted. False when the layout is due

@@ -304,19 +304,8 @@ bool scroll_in_place(Element& area, int y) {
   const int moved = before - area.scroll;
   if (moved == 0) return true;
   // Entries inside are windows of their own that the moved pixels would leave behind.
-  bool entries_inside = false;
-  std::function<void(ElementId)> walk = [&](ElementId id) {
-    Element* x = element(id);
-    if (!x) return;
-    if (x->native && backend::native_entries()) {
-      backend::entry_sync(*w, *x);
-      entries_inside = true;
-    }
-    for (ElementId c : x->children) walk(c);
-  };
-  walk(area.content);
   const Rect& r = area.rect;
-  if (entries_inside) {
+  if (sync_native_entries_below(*w, area.content)) {
     backend::invalidate(*w, r);
     return true;
   }
@@ -326,16 +315,23 @@ bool scroll_in_place(Element& area, int y) {
   return true;
 }
 
-void sync_native_entries(WindowState& w) {
-  if (!backend::native_entries()) return;
+bool sync_native_entries_below(WindowState& w, ElementId from) {
+  if (!backend::native_entries()) return false;
+  bool any = false;
   std::function<void(ElementId)> walk = [&](ElementId id) {
     Element* x = element(id);
     if (!x) return;
-    if (x->native) backend::entry_sync(w, *x);
+    if (x->native) {
+      backend::entry_sync(w, *x);
+      any = true;
+    }
     for (ElementId c : x->children) walk(c);
   };
-  walk(w.root);
+  walk(from);
+  return any;
 }
+
+void sync_native_entries(WindowState& w) { sync_native_entries_below(w, w.root); }
 
 }  // namespace core
 
