@@ -1,20 +1,24 @@
 #!/usr/bin/env python3
 """Turns the recorder's notes into the linker script that lays start-up code out together.
 
-Usage: order.py MAP NOTES... [--touched MAP PAGES...] > startup-order.ld
+Usage: order.py MAP NOTES... [--code-pages PAGES...] [--also NOTES...]
+                [--touched MAP PAGES...] > startup-order.ld
 
 MAP is the link map of the profiling build of Hushden.exe, NOTES the files its
-recorder wrote (one per run). Each noted function is looked up in the map; the input
-sections found are listed in the order their functions first ran (the earliest of
-all runs), under an output section placed right after .text.
+recorder wrote for everyday starts (one per run). Each noted function is looked up in
+the map; the input sections found are listed in the order their functions first ran
+(the earliest of all runs), under an output section placed right after .text.
 
-The recorder sees only code compiled here; the C++ library's and the C runtime's
-functions start-up calls are found afterwards from the pages of an ordered build
-that were in memory after start-up: with --touched, the ordered build's MAP and
-PAGES files (lines "START END" of page offsets from the image base, in hexadecimal)
-add every library code section (and the C runtime's objects' code) on such a page
-after the noted ones, and gather the read-only data on such pages into an output
-section of its own after .rdata.
+The recorder notes only code compiled here; the C++ library's and the C runtime's
+code that start-up runs comes from the code pages the recorder saw run (--code-pages,
+lines "START END" of page offsets from the image base, in hexadecimal, of the same
+profiling build): every library code section on such a page, and the C runtime's
+objects' code, follow the noted functions. --also names the notes of other starts
+(a first run, with its questions), whose functions come after all of that, so that
+an everyday start keeps to the front.
+
+With --touched, the ordered build's MAP and PAGES (in memory after a start) gather the
+read-only data on those pages into an output section of its own after .rdata.
 """
 import bisect
 import re
@@ -105,18 +109,24 @@ def touched_data(map_path, pages):
     return ["*(%s)" % n for n in named] + plain
 
 
-def main():
-    args = sys.argv[1:]
-    touched = []
-    if "--touched" in args:
-        cut = args.index("--touched")
-        args, touched = args[:cut], args[cut + 1:]
-    if len(args) < 2:
-        sys.exit(__doc__)
-    sections = code_sections(args[0])
+def split_args(args, flags):
+    """The arguments before the first flag, and each flag's own list."""
+    head = []
+    lists = {flag: [] for flag in flags}
+    current = head
+    for arg in args:
+        if arg in flags:
+            current = lists[arg]
+        else:
+            current.append(arg)
+    return head, lists
+
+
+def noted_functions(sections, notes_paths):
+    """Each noted function's section name with the earliest time it first ran."""
     starts = [s[0] for s in sections]
     first = {}
-    for notes in args[1:]:
+    for notes in notes_paths:
         with open(notes) as f:
             for line in f:
                 parts = line.split()
@@ -128,24 +138,40 @@ def main():
                     continue
                 name = CLONE.sub("", sections[i][2])
                 first[name] = min(first.get(name, 1 << 62), int(parts[1]))
-    names = sorted(first, key=lambda n: (first[n], n))
-    data, plain_code = [], []
-    if touched:
-        pages = read_pages(touched[1:])
-        listed = set(names)
-        for section in code_sections(touched[0]):
+    return first
+
+
+def in_time_order(first):
+    return sorted(first, key=lambda n: (first[n], n))
+
+
+def main():
+    head, lists = split_args(sys.argv[1:], ("--code-pages", "--also", "--touched"))
+    if len(head) < 2:
+        sys.exit(__doc__)
+    sections = code_sections(head[0])
+    first = noted_functions(sections, head[1:])
+    names = in_time_order(first)
+    listed = set(names)
+    plain_code = []
+    if lists["--code-pages"]:
+        pages = read_pages(lists["--code-pages"])
+        for section in sections:
             name = CLONE.sub("", section[2])
             if is_library(section[3]) and name not in listed and on_pages(section, pages):
                 names.append(name)
                 listed.add(name)
         # The C runtime's objects have no section a function: their whole code goes.
-        for section in map_sections(touched[0]):
+        for section in map_sections(head[0]):
             start, size, name, obj = section
             if name == ".text" and (is_library(obj) or obj.endswith(".o")) and on_pages(section, pages):
                 pattern = object_pattern(obj) + "(.text)"
                 if pattern not in plain_code:
                     plain_code.append(pattern)
-        data = touched_data(touched[0], pages)
+    later = [n for n in in_time_order(noted_functions(sections, lists["--also"])) if n not in listed]
+    data = []
+    if lists["--touched"]:
+        data = touched_data(lists["--touched"][0], read_pages(lists["--touched"][1:]))
     out = sys.stdout
     out.write("/* Made by tools/startup-profile from a profiled start: the functions start-up runs,\n"
               "   in the order they first ran, laid out together right after .text, and the\n"
@@ -155,14 +181,16 @@ def main():
         out.write("    *(%s %s.*)\n" % (n, n))
     for pattern in plain_code:
         out.write("    %s\n" % pattern)
+    for n in later:
+        out.write("    *(%s %s.*)\n" % (n, n))
     out.write("  }\n}\nINSERT AFTER .text;\n")
     if data:
         out.write("SECTIONS\n{\n  .srdata ALIGN(__section_alignment__) :\n  {\n")
         for pattern in data:
             out.write("    %s\n" % pattern)
         out.write("  }\n}\nINSERT AFTER .rdata;\n")
-    print("%d functions noted, %d code sections, %d runtime objects, %d data patterns" % (
-        len(first), len(names), len(plain_code), len(data)),
+    print("%d functions noted, %d code sections, %d runtime objects, %d later, %d data patterns" % (
+        len(first), len(names), len(plain_code), len(later), len(data)),
           file=sys.stderr)
 
 

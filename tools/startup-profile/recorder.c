@@ -3,22 +3,85 @@
 // time since the first call. A few seconds in, a thread writes the notes to the file
 // named by HUSHDEN_PROFILE_OUT, one line each: the function's offset from the
 // image's base in hexadecimal and the milliseconds.
+//
+// The code the recorder cannot see (the C++ library's and the C runtime's, which are
+// not instrumented) is found by its pages: at the first call every code page of the
+// image is made readable but not executable, and the first time code runs on a page
+// the fault is caught, the page noted and made executable again. With
+// HUSHDEN_PROFILE_PAGES set, the pages go to that file as lines "START END" of
+// offsets from the image's base. Only executing faults: reading code stays free, so
+// the system's own reads of the image (unwinding, imports) are not disturbed.
 #include <windows.h>
 #include <stdio.h>
 
 #define SLOTS (1u << 17)
+#define MAX_PAGES (1u << 14)
+#define RECORDER __attribute__((no_instrument_function, section(".rtext")))
 
 static void* volatile seen[SLOTS];
 static volatile LONG first_ms[SLOTS];
 static volatile LONG started;
+static volatile LONG recording = 1;
 static ULONGLONG start_tick;
 
-__attribute__((no_instrument_function)) static DWORD WINAPI write_notes(void* unused) {
+static char* image;
+static char* code_start;
+static char* code_end;
+static volatile LONG page_ran[MAX_PAGES];
+
+RECORDER static LONG CALLBACK on_fault(EXCEPTION_POINTERS* e) {
+  EXCEPTION_RECORD* r = e->ExceptionRecord;
+  if (r->ExceptionCode != STATUS_ACCESS_VIOLATION || r->NumberParameters < 2 || r->ExceptionInformation[0] != 8)
+    return EXCEPTION_CONTINUE_SEARCH;
+  char* at = (char*)r->ExceptionInformation[1];
+  if (at < code_start || at >= code_end) return EXCEPTION_CONTINUE_SEARCH;
+  char* page = image + ((at - image) & ~(ULONG_PTR)4095);
+  DWORD old;
+  if (!VirtualProtect(page, 4096, PAGE_EXECUTE_READ, &old)) return EXCEPTION_CONTINUE_SEARCH;
+  ULONG_PTR index = (ULONG_PTR)(page - image) / 4096;
+  if (recording && index < MAX_PAGES) InterlockedExchange(&page_ran[index], 1);
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// Makes every code section's pages but the recorder's own unrunnable.
+RECORDER static void watch_code_pages(void) {
+  image = (char*)GetModuleHandleW(NULL);
+  IMAGE_NT_HEADERS* nt = (IMAGE_NT_HEADERS*)(image + ((IMAGE_DOS_HEADER*)image)->e_lfanew);
+  IMAGE_SECTION_HEADER* s = IMAGE_FIRST_SECTION(nt);
+  AddVectoredExceptionHandler(1, on_fault);
+  for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++s) {
+    if (!(s->Characteristics & IMAGE_SCN_MEM_EXECUTE) || !memcmp(s->Name, ".rtext", 6)) continue;
+    char* from = image + s->VirtualAddress;
+    char* to = from + ((s->Misc.VirtualSize + 4095) & ~4095u);
+    if (!code_start || from < code_start) code_start = from;
+    if (to > code_end) code_end = to;
+  }
+  s = IMAGE_FIRST_SECTION(nt);
+  for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++s) {
+    if (!(s->Characteristics & IMAGE_SCN_MEM_EXECUTE) || !memcmp(s->Name, ".rtext", 6)) continue;
+    DWORD old;
+    VirtualProtect(image + s->VirtualAddress, s->Misc.VirtualSize, PAGE_READONLY, &old);
+  }
+}
+
+RECORDER static void write_pages(void) {
+  wchar_t path[1024];
+  if (!GetEnvironmentVariableW(L"HUSHDEN_PROFILE_PAGES", path, 1024)) return;
+  FILE* f = _wfopen(path, L"w");
+  if (!f) return;
+  for (unsigned i = 0; i < MAX_PAGES; ++i)
+    if (page_ran[i]) fprintf(f, "%x %x\n", i * 4096, (i + 1) * 4096);
+  fclose(f);
+}
+
+RECORDER static DWORD WINAPI write_notes(void* unused) {
   (void)unused;
   wchar_t path[1024], seconds[32];
   DWORD wait_ms = 4000;
   if (GetEnvironmentVariableW(L"HUSHDEN_PROFILE_SECONDS", seconds, 32)) wait_ms = (DWORD)_wtoi(seconds) * 1000;
   Sleep(wait_ms);
+  InterlockedExchange(&recording, 0);
+  write_pages();
   if (!GetEnvironmentVariableW(L"HUSHDEN_PROFILE_OUT", path, 1024)) return 0;
   FILE* f = _wfopen(path, L"w");
   if (!f) return 0;
@@ -29,13 +92,21 @@ __attribute__((no_instrument_function)) static DWORD WINAPI write_notes(void* un
   return 0;
 }
 
-__attribute__((no_instrument_function)) void __cyg_profile_func_enter(void* fn, void* call_site) {
+RECORDER static void start_recording(void) {
+  if (InterlockedCompareExchange(&started, 1, 0) != 0) return;
+  start_tick = GetTickCount64();
+  if (GetEnvironmentVariableW(L"HUSHDEN_PROFILE_PAGES", NULL, 0)) watch_code_pages();
+  HANDLE h = CreateThread(NULL, 0, write_notes, NULL, 0, NULL);
+  if (h) CloseHandle(h);
+}
+
+// Before the program's own constructors, so that their code's pages count too; in a
+// build without the instrumentation this is the only start.
+__attribute__((constructor(101))) RECORDER static void start_early(void) { start_recording(); }
+
+RECORDER void __cyg_profile_func_enter(void* fn, void* call_site) {
   (void)call_site;
-  if (InterlockedCompareExchange(&started, 1, 0) == 0) {
-    start_tick = GetTickCount64();
-    HANDLE h = CreateThread(NULL, 0, write_notes, NULL, 0, NULL);
-    if (h) CloseHandle(h);
-  }
+  if (!started) start_recording();
   unsigned i = (unsigned)(((unsigned long long)fn >> 4) * 2654435761u) & (SLOTS - 1);
   for (unsigned n = 0; n < SLOTS; ++n, i = (i + 1) & (SLOTS - 1)) {
     void* here = seen[i];
@@ -51,7 +122,7 @@ __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void* fn, 
   }
 }
 
-__attribute__((no_instrument_function)) void __cyg_profile_func_exit(void* fn, void* call_site) {
+RECORDER void __cyg_profile_func_exit(void* fn, void* call_site) {
   (void)fn;
   (void)call_site;
 }
