@@ -35,6 +35,16 @@ set(STARTUP_ORDER ${CMAKE_SOURCE_DIR}/cmake/startup-order.ld)
 if(MINGW AND EXISTS ${STARTUP_ORDER} AND NOT HUSHDEN_PROFILE_STARTUP)
   target_link_options(Hushden PRIVATE -Wl,-T,${STARTUP_ORDER})
   set_property(TARGET Hushden APPEND PROPERTY LINK_DEPENDS ${STARTUP_ORDER})
+  # The same program laid out the same, with the start-up recorder noting which code
+  # pages run (it is not instrumented): tools/startup-profile keeps in the start-up
+  # section only the library code an everyday start runs. Built only when asked for.
+  add_executable(HushdenPages WIN32 EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/src/app/main.cpp
+    ${CMAKE_BINARY_DIR}/hushden.rc ${CMAKE_SOURCE_DIR}/tools/startup-profile/recorder.c)
+  target_link_libraries(HushdenPages PRIVATE hushden_real)
+  target_link_options(HushdenPages PRIVATE -Wl,--file-alignment=0x1000 -Wl,--section-alignment=0x1000
+    -Wl,-Map,${CMAKE_BINARY_DIR}/HushdenPages.map -Wl,-T,${STARTUP_ORDER})
+  set_property(TARGET HushdenPages APPEND PROPERTY LINK_DEPENDS ${STARTUP_ORDER})
+  add_dependencies(HushdenPages door_icons)
 endif()
 if(HUSHDEN_PROFILE_STARTUP)
   target_sources(Hushden PRIVATE ${CMAKE_SOURCE_DIR}/tools/startup-profile/recorder.c)

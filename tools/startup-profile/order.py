@@ -2,7 +2,7 @@
 """Turns the recorder's notes into the linker script that lays start-up code out together.
 
 Usage: order.py MAP NOTES... [--code-pages PAGES...] [--also NOTES...]
-                [--touched MAP PAGES...] > startup-order.ld
+                [--ran MAP PAGES...] [--touched MAP PAGES...] > startup-order.ld
 
 MAP is the link map of the profiling build of Hushden.exe, NOTES the files its
 recorder wrote for everyday starts (one per run). Each noted function is looked up in
@@ -16,6 +16,11 @@ profiling build): every library code section on such a page, and the C runtime's
 objects' code, follow the noted functions. --also names the notes of other starts
 (a first run, with its questions), whose functions come after all of that, so that
 an everyday start keeps to the front.
+
+With --ran, the MAP of a build laid out by an earlier list and the PAGES its code
+ran on (the recorder linked into the ordered program): library functions of the
+start-up section that ran on none of them are left out, since a code page counts whole for
+each function on it that ran.
 
 With --touched, the ordered build's MAP and PAGES (in memory after a start) gather the
 read-only data on those pages into an output section of its own after .rdata.
@@ -141,12 +146,40 @@ def noted_functions(sections, notes_paths):
     return first
 
 
+def output_section(map_path, name):
+    """(start, size) of an output section in a link map."""
+    with open(map_path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            m = re.match(r"^%s\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)" % re.escape(name), line)
+            if m:
+                return int(m.group(1), 16), int(m.group(2), 16)
+    return 0, 0
+
+
+def idle_library_code(map_path, pages):
+    """Library code sections (by name) that lie in the start-up section of the build
+    in map_path and on none of the pages. The runtime objects' code stays: the C
+    runtime starts the program before the recorder can watch."""
+    start, size = output_section(map_path, ".stext")
+    idle = set()
+    for section in map_sections(map_path):
+        at, length, name, obj = section
+        if not (start <= at < start + size) or not name.startswith(".text"):
+            continue
+        if not is_library(obj) or not name.startswith(".text$"):
+            continue
+        if any(at < end and at + length > begin for begin, end in pages):
+            continue
+        idle.add(CLONE.sub("", name))
+    return idle
+
+
 def in_time_order(first):
     return sorted(first, key=lambda n: (first[n], n))
 
 
 def main():
-    head, lists = split_args(sys.argv[1:], ("--code-pages", "--also", "--touched"))
+    head, lists = split_args(sys.argv[1:], ("--code-pages", "--also", "--ran", "--touched"))
     if len(head) < 2:
         sys.exit(__doc__)
     sections = code_sections(head[0])
@@ -168,6 +201,10 @@ def main():
                 pattern = object_pattern(obj) + "(.text)"
                 if pattern not in plain_code:
                     plain_code.append(pattern)
+    if lists["--ran"]:
+        idle = idle_library_code(lists["--ran"][0], read_pages(lists["--ran"][1:]))
+        names = [n for n in names if n in first or n not in idle]
+        listed = set(names)
     later = [n for n in in_time_order(noted_functions(sections, lists["--also"])) if n not in listed]
     data = []
     if lists["--touched"]:
@@ -176,7 +213,11 @@ def main():
     out.write("/* Made by tools/startup-profile from a profiled start: the functions start-up runs,\n"
               "   in the order they first ran, laid out together right after .text, and the\n"
               "   read-only data start-up reads, together right after .rdata. */\n")
-    out.write("SECTIONS\n{\n  .stext ALIGN(__section_alignment__) :\n  {\n")
+    # On a boundary of the blocks the system maps a file in, so that running start-up
+    # code brings none of .text along; the static initialisers and main, which every
+    # start runs, first.
+    out.write("SECTIONS\n{\n  .stext ALIGN(0x10000) :\n  {\n")
+    out.write("    *(.text.startup .text.startup.*)\n")
     for n in names:
         out.write("    *(%s %s.*)\n" % (n, n))
     for pattern in plain_code:
