@@ -74,9 +74,28 @@ TEST_F(History, CreatesTheTablesOnceAndAgainChangesNothing) {
   EXPECT_EQ(columns("open_at_end"), (std::vector<std::string>{"session_id", "process_name", "window_title"}));
   EXPECT_EQ(columns("quick_checks"), (std::vector<std::string>{"id", "session_id", "started_at", "ended_at"}));
   const Rows schema = rows("SELECT type, name, sql FROM sqlite_master ORDER BY name");
+  EXPECT_EQ(rows("PRAGMA user_version"), (Rows{{"1"}}));
   init_db();
   EXPECT_EQ(rows("SELECT type, name, sql FROM sqlite_master ORDER BY name"), schema);
   EXPECT_TRUE(log_messages().empty());
+}
+
+// The schema's version is written only once every step has been done: a step that
+// failed is tried again at the next start.
+TEST_F(History, AStepThatFailedIsTriedAgainAtTheNextStart) {
+  sql("CREATE VIEW usage_intervals AS SELECT 1 AS session_id");
+  init_db();
+  EXPECT_EQ(log_messages(),
+            (std::vector<std::string>{"Could not add the history's indexes: views may not be indexed"}));
+  EXPECT_EQ(rows("PRAGMA user_version"), (Rows{{"0"}}));
+  EXPECT_EQ(columns("sessions"), SESSION_COLUMNS);
+
+  sql("DROP VIEW usage_intervals");
+  init_db();
+  EXPECT_EQ(columns("usage_intervals"), (std::vector<std::string>{"id", "session_id", "process_name", "window_title",
+                                                                  "started_at", "ended_at", "seconds"}));
+  EXPECT_EQ(rows("SELECT name FROM sqlite_master WHERE type = 'index'"), (Rows{{"usage_intervals_by_session"}}));
+  EXPECT_EQ(rows("PRAGMA user_version"), (Rows{{"1"}}));
 }
 
 TEST_F(History, UpgradesAnOlderFileInPlaceKeepingItsRows) {
@@ -99,6 +118,7 @@ TEST_F(History, UpgradesAnOlderFileInPlaceKeepingItsRows) {
   EXPECT_LT(file_size(), size_before);
   EXPECT_EQ(log_messages(),
             (std::vector<std::string>{"Dropped the legacy process_observations table and vacuumed the database"}));
+  EXPECT_EQ(rows("PRAGMA user_version"), (Rows{{"1"}}));
   EXPECT_EQ(log_session_start("plan", 30, std::nullopt), 3);
 }
 

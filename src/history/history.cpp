@@ -43,6 +43,13 @@ const char* const CREATE_INDEXES[] = {
     "CREATE INDEX IF NOT EXISTS usage_intervals_by_session ON usage_intervals (session_id)",
 };
 
+// The schema above as a number kept in the file's header (user_version): a file that
+// holds it needs none of init_db's steps, which would otherwise make every start
+// read and parse each table's definition. Raise it with any change to the tables,
+// their columns or the indexes; a file from before (0), or of another version,
+// goes through the steps again, each of which leaves what is there alone.
+constexpr int SCHEMA_VERSION = 1;
+
 // Enough page cache to delete the rows of hundreds of sessions without spilling
 // half-done changes to the file (in KiB, as SQLite takes a negative size).
 constexpr const char* DELETION_CACHE = "PRAGMA cache_size = -32768";
@@ -133,25 +140,36 @@ std::set<std::string> column_names(Database& db, const char* table) {
   return names;
 }
 
-void drop_legacy_table(Database& db) {
+int schema_version(Database& db) {
+  Statement q = db.prepare("PRAGMA user_version");
+  return q.step() ? static_cast<int>(q.int64(0)) : 0;
+}
+
+// False when the table is still there, to be tried again at the next start.
+bool drop_legacy_table(Database& db) {
   try {
-    if (!db.table_exists("process_observations")) return;
+    if (!db.table_exists("process_observations")) return true;
     db.exec("DROP TABLE process_observations");
     db.exec("VACUUM");
     log_info("Dropped the legacy process_observations table and vacuumed the database");
+    return true;
   } catch (const DatabaseError& e) {
     log_info(std::string("Could not drop/vacuum the legacy process_observations table: ") + e.what());
+    return false;
   }
 }
 
-// Missing indexes only cost speed: a failure to build one is logged and start-up goes on.
-void add_indexes(Database& db) {
+// Missing indexes only cost speed: a failure to build one is logged and start-up goes
+// on (false: to be tried again at the next start).
+bool add_indexes(Database& db) {
   try {
     Transaction t(db);
     for (const char* sql : CREATE_INDEXES) db.exec(sql);
     t.commit();
+    return true;
   } catch (const DatabaseError& e) {
     log_info(std::string("Could not add the history's indexes: ") + e.what());
+    return false;
   }
 }
 
@@ -174,6 +192,7 @@ Database connect() { return Database(paths().DB_PATH); }
 
 void init_db() {
   Database db = connect();
+  if (schema_version(db) == SCHEMA_VERSION) return;
   {
     Transaction t(db);
     for (const char* sql : CREATE_TABLES) db.exec(sql);
@@ -182,8 +201,9 @@ void init_db() {
       if (!present.count(name)) db.exec(std::string("ALTER TABLE sessions ADD COLUMN ") + name + " " + type);
     t.commit();
   }
-  add_indexes(db);
-  drop_legacy_table(db);
+  const bool indexed = add_indexes(db);
+  const bool dropped = drop_legacy_table(db);
+  if (indexed && dropped) db.exec("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION));
 }
 
 int64_t log_session_start(const std::string& intention, long long planned_minutes,

@@ -43,12 +43,12 @@ code_order=(--code-pages "$notes"/code3.txt "$notes"/code4.txt --also "$notes"/r
 python3 "$order" "$PROFILE/Hushden.map" "$notes"/run3.txt "$notes"/run4.txt "${code_order[@]}" \
   >"$ROOT/cmake/startup-order.ld"
 
-# Then, with this order: which of the library code laid out for start-up an everyday
-# start runs (the same program with the recorder linked, noting only code pages),
-# and which pages of the image are in memory after such a start, for the read-only
-# data start-up reads. The system maps a file's pages in blocks around each one
-# touched, so that list is longer than what was read; data cannot be watched as the
-# code is (the system itself reads it).
+# Then, with this order, the same program with the recorder linked (not instrumented)
+# notes the code pages and the read-only data pages an everyday start uses: library
+# code laid out for start-up that did not run is left out, and the data read is laid
+# out together. Data is watched by making it unreadable, which the recorder undoes
+# page by page as the program reads it; a page the system itself reads for the
+# program (a text handed to a system call) is not noted and stays where it was.
 say "building Hushden.exe with the noted order"
 cmake -S "$ROOT" -B "$BUILD/win" >/dev/null
 cmake --build "$BUILD/win" -j "$JOBS" --target Hushden HushdenPages >"$BUILD/win-build.log" 2>&1 || exit 1
@@ -58,24 +58,16 @@ cp -r "$BUILD/win/Hushden/." "$package/"
 cp "$BUILD/win/bin/HushdenPages.exe" "$package/Hushden.exe"
 for run in 1 2; do
   say "ordered start $run"
-  ROOM_HOME="$(winpath "$data")" HUSHDEN_PROFILE_SECONDS=4 HUSHDEN_PROFILE_PAGES="$(winpath "$notes/ran$run.txt")" \
-    $WINE "$package/Hushden.exe" >/dev/null 2>&1 &
+  ROOM_HOME="$(winpath "$data")" HUSHDEN_PROFILE_SECONDS=4 HUSHDEN_PROFILE_DATA=1 \
+    HUSHDEN_PROFILE_PAGES="$(winpath "$notes/ran$run.txt")" $WINE "$package/Hushden.exe" >/dev/null 2>&1 &
   app=$!
   for _ in $(seq 1 100); do [ -s "$notes/ran$run.txt" ] && break; sleep 0.1; done
   $WINE "$BUILD/win/bin/wintool.exe" close Hushden >/dev/null 2>&1 || true
   sleep 1; kill $app 2>/dev/null || true; wait $app 2>/dev/null || true
   [ -s "$notes/ran$run.txt" ] || { say "no pages from ordered start $run"; exit 1; }
-  ROOM_HOME="$(winpath "$data")" $WINE "$BUILD/win/Hushden/Hushden.exe" >/dev/null 2>&1 &
-  app=$!
-  sleep 4
-  pid=$(pgrep -n -f 'Hushden/Hushden.exe' || true)
-  [ -n "$pid" ] || { say "the ordered build did not start"; exit 1; }
-  python3 "$ROOT/tools/startup-profile/pages.py" "$pid" Hushden.exe >"$notes/pages$run.txt"
-  $WINE "$BUILD/win/bin/wintool.exe" close Hushden >/dev/null 2>&1 || true
-  sleep 1; kill "$pid" $app 2>/dev/null || true; wait $app 2>/dev/null || true
 done
 python3 "$order" "$PROFILE/Hushden.map" "$notes"/run3.txt "$notes"/run4.txt "${code_order[@]}" \
   --ran "$BUILD/win/HushdenPages.map" "$notes"/ran*.txt \
-  --touched "$BUILD/win/Hushden.map" "$notes"/pages*.txt >"$notes/order.ld"
+  --touched "$BUILD/win/HushdenPages.map" "$notes"/ran*.txt >"$notes/order.ld"
 mv "$notes/order.ld" "$ROOT/cmake/startup-order.ld"
 say "wrote cmake/startup-order.ld; build again to use it"

@@ -19,11 +19,12 @@ an everyday start keeps to the front.
 
 With --ran, the MAP of a build laid out by an earlier list and the PAGES its code
 ran on (the recorder linked into the ordered program): library functions of the
-start-up section that ran on none of them are left out, since a code page counts whole for
-each function on it that ran.
+start-up section that ran on none of them are left out, since a code page counts
+whole for each function on it that ran.
 
-With --touched, the ordered build's MAP and PAGES (in memory after a start) gather the
-read-only data on those pages into an output section of its own after .rdata.
+With --touched, the MAP of a build and the PAGES of its read-only data that start-up
+read: the data on those pages is gathered into an output section of its own after
+.rdata.
 """
 import bisect
 import re
@@ -104,7 +105,7 @@ def touched_data(map_path, pages):
         start, size, name, obj = section
         if not on_pages(section, pages):
             continue
-        if name.startswith(".rdata$") and not name.startswith(".rdata$.refptr"):
+        if name.startswith(".rdata$"):
             if name not in named:
                 named.append(name)
         elif name == ".rdata":

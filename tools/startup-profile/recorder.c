@@ -28,13 +28,23 @@ static char* image;
 static char* code_start;
 static char* code_end;
 static volatile LONG page_ran[MAX_PAGES];
+static char* data_start;
+static char* data_end;
+static volatile LONG page_read[MAX_PAGES];
 
 RECORDER static LONG CALLBACK on_fault(EXCEPTION_POINTERS* e) {
   EXCEPTION_RECORD* r = e->ExceptionRecord;
-  if (r->ExceptionCode != STATUS_ACCESS_VIOLATION || r->NumberParameters < 2 || r->ExceptionInformation[0] != 8)
-    return EXCEPTION_CONTINUE_SEARCH;
+  if (r->ExceptionCode != STATUS_ACCESS_VIOLATION || r->NumberParameters < 2) return EXCEPTION_CONTINUE_SEARCH;
   char* at = (char*)r->ExceptionInformation[1];
-  if (at < code_start || at >= code_end) return EXCEPTION_CONTINUE_SEARCH;
+  if (r->ExceptionInformation[0] == 0 && at >= data_start && at < data_end) {
+    char* page = image + ((at - image) & ~(ULONG_PTR)4095);
+    DWORD old;
+    if (!VirtualProtect(page, 4096, PAGE_READONLY, &old)) return EXCEPTION_CONTINUE_SEARCH;
+    ULONG_PTR index = (ULONG_PTR)(page - image) / 4096;
+    if (recording && index < MAX_PAGES) InterlockedExchange(&page_read[index], 1);
+    return EXCEPTION_CONTINUE_EXECUTION;
+  }
+  if (r->ExceptionInformation[0] != 8 || at < code_start || at >= code_end) return EXCEPTION_CONTINUE_SEARCH;
   char* page = image + ((at - image) & ~(ULONG_PTR)4095);
   DWORD old;
   if (!VirtualProtect(page, 4096, PAGE_EXECUTE_READ, &old)) return EXCEPTION_CONTINUE_SEARCH;
@@ -62,6 +72,17 @@ RECORDER static void watch_code_pages(void) {
     DWORD old;
     VirtualProtect(image + s->VirtualAddress, s->Misc.VirtualSize, PAGE_READONLY, &old);
   }
+  if (!GetEnvironmentVariableW(L"HUSHDEN_PROFILE_DATA", NULL, 0)) return;
+  s = IMAGE_FIRST_SECTION(nt);
+  for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++s) {
+    if (memcmp(s->Name, ".rdata", 7) && memcmp(s->Name, ".srdata", 8)) continue;
+    char* from = image + s->VirtualAddress;
+    char* to = from + ((s->Misc.VirtualSize + 4095) & ~4095u);
+    if (!data_start || from < data_start) data_start = from;
+    if (to > data_end) data_end = to;
+    DWORD old;
+    VirtualProtect(from, s->Misc.VirtualSize, PAGE_NOACCESS, &old);
+  }
 }
 
 RECORDER static void write_pages(void) {
@@ -70,7 +91,7 @@ RECORDER static void write_pages(void) {
   FILE* f = _wfopen(path, L"w");
   if (!f) return;
   for (unsigned i = 0; i < MAX_PAGES; ++i)
-    if (page_ran[i]) fprintf(f, "%x %x\n", i * 4096, (i + 1) * 4096);
+    if (page_ran[i] || page_read[i]) fprintf(f, "%x %x\n", i * 4096, (i + 1) * 4096);
   fclose(f);
 }
 
