@@ -1,16 +1,17 @@
-// Linked only into the profiling build (HUSHDEN_PROFILE_STARTUP): every instrumented
-// function reports its entry here, and the first entry of each is noted with the
-// time since the first call. A few seconds in, a thread writes the notes to the file
-// named by HUSHDEN_PROFILE_OUT, one line each: the function's offset from the
-// image's base in hexadecimal and the milliseconds.
+// Linked into the profiling build (HUSHDEN_PROFILE_STARTUP), where every instrumented
+// function reports its entry here and the first entry of each is noted with the time
+// since the first call; a few seconds in, a thread writes the notes to the file named
+// by HUSHDEN_PROFILE_OUT, one line each: the function's offset from the image's base
+// in hexadecimal and the milliseconds. Also linked, without the instrumentation, into
+// HushdenPages.exe, the ordered program, for the pages alone.
 //
-// The code the recorder cannot see (the C++ library's and the C runtime's, which are
-// not instrumented) is found by its pages: at the first call every code page of the
-// image is made readable but not executable, and the first time code runs on a page
-// the fault is caught, the page noted and made executable again. With
-// HUSHDEN_PROFILE_PAGES set, the pages go to that file as lines "START END" of
-// offsets from the image's base. Only executing faults: reading code stays free, so
-// the system's own reads of the image (unwinding, imports) are not disturbed.
+// The code the notes cannot show (the C++ library's and the C runtime's, which are
+// not instrumented) is found by its pages: at the start every code page of the image
+// is made readable but not executable, and the first time code runs on a page the
+// fault is caught, the page noted and made executable again. With
+// HUSHDEN_PROFILE_DATA set, the read-only data is made unreadable the same way and
+// its pages noted as they are read. With HUSHDEN_PROFILE_PAGES set, the pages go to
+// that file as lines "START END" of offsets from the image's base.
 #include <windows.h>
 #include <stdio.h>
 
@@ -32,28 +33,29 @@ static char* data_start;
 static char* data_end;
 static volatile LONG page_read[MAX_PAGES];
 
+// Gives the page holding `at` its access back and notes it in `pages`.
+RECORDER static LONG let_through(char* at, DWORD protection, volatile LONG* pages) {
+  char* page = image + ((at - image) & ~(ULONG_PTR)4095);
+  DWORD old;
+  if (!VirtualProtect(page, 4096, protection, &old)) return EXCEPTION_CONTINUE_SEARCH;
+  ULONG_PTR index = (ULONG_PTR)(page - image) / 4096;
+  if (recording && index < MAX_PAGES) InterlockedExchange(&pages[index], 1);
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
 RECORDER static LONG CALLBACK on_fault(EXCEPTION_POINTERS* e) {
   EXCEPTION_RECORD* r = e->ExceptionRecord;
   if (r->ExceptionCode != STATUS_ACCESS_VIOLATION || r->NumberParameters < 2) return EXCEPTION_CONTINUE_SEARCH;
   char* at = (char*)r->ExceptionInformation[1];
-  if (r->ExceptionInformation[0] == 0 && at >= data_start && at < data_end) {
-    char* page = image + ((at - image) & ~(ULONG_PTR)4095);
-    DWORD old;
-    if (!VirtualProtect(page, 4096, PAGE_READONLY, &old)) return EXCEPTION_CONTINUE_SEARCH;
-    ULONG_PTR index = (ULONG_PTR)(page - image) / 4096;
-    if (recording && index < MAX_PAGES) InterlockedExchange(&page_read[index], 1);
-    return EXCEPTION_CONTINUE_EXECUTION;
-  }
-  if (r->ExceptionInformation[0] != 8 || at < code_start || at >= code_end) return EXCEPTION_CONTINUE_SEARCH;
-  char* page = image + ((at - image) & ~(ULONG_PTR)4095);
-  DWORD old;
-  if (!VirtualProtect(page, 4096, PAGE_EXECUTE_READ, &old)) return EXCEPTION_CONTINUE_SEARCH;
-  ULONG_PTR index = (ULONG_PTR)(page - image) / 4096;
-  if (recording && index < MAX_PAGES) InterlockedExchange(&page_ran[index], 1);
-  return EXCEPTION_CONTINUE_EXECUTION;
+  if (r->ExceptionInformation[0] == 0 && at >= data_start && at < data_end)
+    return let_through(at, PAGE_READONLY, page_read);
+  if (r->ExceptionInformation[0] == 8 && at >= code_start && at < code_end)
+    return let_through(at, PAGE_EXECUTE_READ, page_ran);
+  return EXCEPTION_CONTINUE_SEARCH;
 }
 
-// Makes every code section's pages but the recorder's own unrunnable.
+// Makes every code section's pages but the recorder's own unrunnable, and with
+// HUSHDEN_PROFILE_DATA set the read-only data unreadable.
 RECORDER static void watch_code_pages(void) {
   image = (char*)GetModuleHandleW(NULL);
   IMAGE_NT_HEADERS* nt = (IMAGE_NT_HEADERS*)(image + ((IMAGE_DOS_HEADER*)image)->e_lfanew);
