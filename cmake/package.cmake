@@ -9,18 +9,18 @@ set(DOOR_ICONS)
 foreach(i 1 2 3 4 5)
   list(APPEND DOOR_ICONS ${DOOR_DIR}/door${i}.ico)
 endforeach()
+set(HUSHDEN_APP_ICON ${DOOR_DIR}/hushden.ico)
 add_custom_command(
-  OUTPUT ${DOOR_ICONS}
+  OUTPUT ${DOOR_ICONS} ${HUSHDEN_APP_ICON}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host ${DOOR_DIR}
   COMMAND ${HOST_CXX} -std=c++20 -O2 ${CMAKE_SOURCE_DIR}/tools/doorgen/doorgen.cpp -o ${DOORGEN}
   COMMAND ${DOORGEN} ${DOOR_DIR}
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/doorgen/doorgen.cpp
   COMMENT "Drawing the door frames")
-add_custom_target(door_icons DEPENDS ${DOOR_ICONS})
+add_custom_target(door_icons DEPENDS ${DOOR_ICONS} ${HUSHDEN_APP_ICON})
 
-set(HUSHDEN_APP_ICON ${DOOR_DIR}/door3.ico)
 configure_file(${CMAKE_SOURCE_DIR}/src/app/resources/hushden.rc.in ${CMAKE_BINARY_DIR}/hushden.rc @ONLY)
-set_source_files_properties(${CMAKE_BINARY_DIR}/hushden.rc PROPERTIES OBJECT_DEPENDS "${DOOR_ICONS}")
+set_source_files_properties(${CMAKE_BINARY_DIR}/hushden.rc PROPERTIES OBJECT_DEPENDS "${HUSHDEN_APP_ICON}")
 
 add_executable(Hushden WIN32 ${CMAKE_SOURCE_DIR}/src/app/main.cpp ${CMAKE_BINARY_DIR}/hushden.rc)
 target_link_libraries(Hushden PRIVATE hushden_real)

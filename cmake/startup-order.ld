@@ -10344,7 +10344,7 @@ SECTIONS
 INSERT AFTER .text;
 SECTIONS
 {
-  .srdata ALIGN(__section_alignment__) :
+  .srdata ALIGN(0x10000) :
   {
     *(.rdata$.refptr.CLSID_ShellLink)
     *(.rdata$.refptr.FOLDERID_Desktop)
@@ -11146,6 +11146,7 @@ SECTIONS
     *libpthread.a:libwinpthread_la-thread.o(.rdata)
     *libpthread.a:libwinpthread_la-clock.o(.rdata)
     *libpthread.a:libwinpthread_la-rwlock.o(.rdata)
+    . = ALIGN(0x10000);
   }
 }
 INSERT AFTER .rdata;

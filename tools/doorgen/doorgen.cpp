@@ -1,11 +1,19 @@
 // Draws the five frames of the tray's door, from closed (door1) to open (door5),
-// and writes each as an .ico file with 16, 24, 32, 48 and 256 pixel images.
+// and writes each as an .ico file with 16, 24, 32, 48 and 256 pixel images; and the
+// program's own icon (hushden.ico, the half-open door3) with its 256 pixel image as
+// PNG, as Windows keeps large icon images, so that the executable's resources stay
+// small: each image an icon is drawn from is read out of them, and under Wine the
+// blocks around it come into memory too.
 // Usage: doorgen OUTPUT_FOLDER
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb/stb_image_write.h>
 
 namespace {
 
@@ -116,6 +124,49 @@ std::vector<uint8_t> dib(const std::vector<uint8_t>& bgra, int size) {
   return v;
 }
 
+void append_bytes(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(context);
+  out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+// One icon image as PNG (straight RGBA, top-down).
+std::vector<uint8_t> png(std::vector<uint8_t> bgra, int size) {
+  for (size_t i = 0; i < bgra.size(); i += 4) std::swap(bgra[i], bgra[i + 2]);
+  std::vector<uint8_t> out;
+  if (!stbi_write_png_to_func(append_bytes, &out, size, size, 4, bgra.data(), size * 4)) out.clear();
+  return out;
+}
+
+// An .ico file of the given images (one per size, in that order).
+std::vector<uint8_t> ico_file(const int* sizes, const std::vector<std::vector<uint8_t>>& images) {
+  std::vector<uint8_t> ico;
+  put16(ico, 0);
+  put16(ico, 1);
+  put16(ico, static_cast<unsigned>(images.size()));
+  unsigned offset = 6 + 16 * static_cast<unsigned>(images.size());
+  for (size_t i = 0; i < images.size(); ++i) {
+    ico.push_back(sizes[i] >= 256 ? 0 : uint8_t(sizes[i]));
+    ico.push_back(sizes[i] >= 256 ? 0 : uint8_t(sizes[i]));
+    ico.push_back(0);
+    ico.push_back(0);
+    put16(ico, 1);
+    put16(ico, 32);
+    put32(ico, static_cast<unsigned>(images[i].size()));
+    put32(ico, offset);
+    offset += static_cast<unsigned>(images[i].size());
+  }
+  for (auto& img : images) ico.insert(ico.end(), img.begin(), img.end());
+  return ico;
+}
+
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (f && std::fclose(f) != 0) ok = false;
+  if (!ok) std::fprintf(stderr, "doorgen: cannot write %s\n", path.c_str());
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,30 +178,13 @@ int main(int argc, char** argv) {
   for (int k = 0; k < 5; ++k) {
     std::vector<std::vector<uint8_t>> images;
     for (int s : sizes) images.push_back(dib(render(k, s), s));
-    std::vector<uint8_t> ico;
-    put16(ico, 0);
-    put16(ico, 1);
-    put16(ico, static_cast<unsigned>(images.size()));
-    unsigned offset = 6 + 16 * static_cast<unsigned>(images.size());
-    for (size_t i = 0; i < images.size(); ++i) {
-      ico.push_back(sizes[i] >= 256 ? 0 : uint8_t(sizes[i]));
-      ico.push_back(sizes[i] >= 256 ? 0 : uint8_t(sizes[i]));
-      ico.push_back(0);
-      ico.push_back(0);
-      put16(ico, 1);
-      put16(ico, 32);
-      put32(ico, static_cast<unsigned>(images[i].size()));
-      put32(ico, offset);
-      offset += static_cast<unsigned>(images[i].size());
-    }
-    for (auto& img : images) ico.insert(ico.end(), img.begin(), img.end());
-    std::string path = std::string(argv[1]) + "/door" + std::to_string(k + 1) + ".ico";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(ico.data(), 1, ico.size(), f) != ico.size()) {
-      std::fprintf(stderr, "doorgen: cannot write %s\n", path.c_str());
-      return 1;
-    }
-    std::fclose(f);
+    if (!write_file(std::string(argv[1]) + "/door" + std::to_string(k + 1) + ".ico", ico_file(sizes, images))) return 1;
   }
-  return 0;
+  std::vector<std::vector<uint8_t>> own;
+  for (int s : sizes) own.push_back(s >= 256 ? png(render(2, s), s) : dib(render(2, s), s));
+  if (own.back().empty()) {
+    std::fprintf(stderr, "doorgen: cannot make the PNG image\n");
+    return 1;
+  }
+  return write_file(std::string(argv[1]) + "/hushden.ico", ico_file(sizes, own)) ? 0 : 1;
 }
