@@ -98,6 +98,36 @@ TEST_F(History, AStepThatFailedIsTriedAgainAtTheNextStart) {
   EXPECT_EQ(rows("PRAGMA user_version"), (Rows{{"1"}}));
 }
 
+// The version is taken from the file's header only while no change can be waiting
+// outside it; a file that claims the current version is then left unopened.
+TEST_F(History, TheSchemaVersionIsReadFromTheHeaderWhenNothingWaitsBesideTheFile) {
+  const std::string& path = paths().DB_PATH;
+  EXPECT_EQ(schema_version_in_header(path), std::nullopt);
+  init_db();
+  EXPECT_EQ(schema_version_in_header(path), 1);
+  for (const char* side : {"-journal", "-wal"}) {
+    write_text(path + side, "");
+    EXPECT_EQ(schema_version_in_header(path), std::nullopt) << side;
+    remove_file(path + side);
+  }
+  sql("PRAGMA journal_mode = WAL");
+  EXPECT_EQ(schema_version_in_header(path), std::nullopt);
+  sql("PRAGMA journal_mode = DELETE");
+  EXPECT_EQ(schema_version_in_header(path), 1);
+
+  const std::string header = read_text(path).substr(0, 100);
+  for (const std::string& text : {header.substr(0, 99), "Not SQLite at all" + header.substr(17)}) {
+    write_text(path, text);
+    EXPECT_EQ(schema_version_in_header(path), std::nullopt);
+  }
+}
+
+TEST_F(History, AFileWhoseHeaderHoldsTheVersionIsLeftUnopened) {
+  sql("PRAGMA user_version = 1");
+  init_db();
+  EXPECT_TRUE(rows("SELECT name FROM sqlite_master").empty());
+}
+
 TEST_F(History, UpgradesAnOlderFileInPlaceKeepingItsRows) {
   sql("CREATE TABLE sessions (id INTEGER PRIMARY KEY AUTOINCREMENT, intention TEXT NOT NULL, "
       "started_at TEXT NOT NULL)");

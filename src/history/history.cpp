@@ -1,11 +1,14 @@
 #include "history/history.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "base/log.h"
 #include "base/paths.h"
+#include "common/files.h"
 #include "common/localtime.h"
 #include "settings/wording.h"
 #include "winlayer/winlayer.h"
@@ -44,10 +47,10 @@ const char* const CREATE_INDEXES[] = {
 };
 
 // The schema above as a number kept in the file's header (user_version): a file that
-// holds it needs none of init_db's steps, which would otherwise make every start
-// read and parse each table's definition. Raise it with any change to the tables,
-// their columns or the indexes; a file from before (0), or of another version,
-// goes through the steps again, each of which leaves what is there alone.
+// holds it needs none of init_db's steps, so a start need not open the database at
+// all. Raise it with any change to the tables, their columns or the indexes; a file
+// from before (0), or of another version, goes through the steps again, each of
+// which leaves what is there alone.
 constexpr int SCHEMA_VERSION = 1;
 
 // Enough page cache to delete the rows of hundreds of sessions without spilling
@@ -140,11 +143,6 @@ std::set<std::string> column_names(Database& db, const char* table) {
   return names;
 }
 
-int schema_version(Database& db) {
-  Statement q = db.prepare("PRAGMA user_version");
-  return q.step() ? static_cast<int>(q.int64(0)) : 0;
-}
-
 // False when the table is still there, to be tried again at the next start.
 bool drop_legacy_table(Database& db) {
   try {
@@ -190,9 +188,25 @@ const std::vector<std::string>& TABLES() {
 
 Database connect() { return Database(paths().DB_PATH); }
 
+std::optional<int> schema_version_in_header(const std::string& path) {
+  // The file format's header: the magic text, the read and write format versions at
+  // bytes 18 and 19 (1: rollback journal, 2: write-ahead log) and user_version at
+  // bytes 60 to 63, big-endian. A committed change is in the file itself once no
+  // journal is left beside it.
+  for (const char* side : {"-journal", "-wal"})
+    if (file_exists(path + side)) return std::nullopt;
+  std::FILE* f = open_file(path, "rb");
+  if (!f) return std::nullopt;
+  unsigned char h[100];
+  const size_t n = std::fread(h, 1, sizeof h, f);
+  std::fclose(f);
+  if (n < sizeof h || std::memcmp(h, "SQLite format 3", 16) != 0 || h[18] != 1 || h[19] != 1) return std::nullopt;
+  return static_cast<int>(uint32_t(h[60]) << 24 | uint32_t(h[61]) << 16 | uint32_t(h[62]) << 8 | h[63]);
+}
+
 void init_db() {
+  if (schema_version_in_header(paths().DB_PATH) == SCHEMA_VERSION) return;
   Database db = connect();
-  if (schema_version(db) == SCHEMA_VERSION) return;
   {
     Transaction t(db);
     for (const char* sql : CREATE_TABLES) db.exec(sql);

@@ -21,7 +21,13 @@ const std::vector<std::string>& TABLES();
 // A new connection to room.db in the data folder.
 Database connect();
 // Tables created when missing, older files brought up to date, the legacy table dropped.
+// A file whose header already holds the current schema version is left unopened.
 void init_db();
+// The schema version a database file's header holds, read from the file itself
+// without opening the database: absent when the file is missing, is not a database,
+// or has changes not yet in it (a journal or write-ahead log beside it, or the
+// write-ahead mode, where the header can lag behind).
+std::optional<int> schema_version_in_header(const std::string& path);
 
 // A new session row; answers its id.
 int64_t log_session_start(const std::string& intention, long long planned_minutes,

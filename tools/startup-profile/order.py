@@ -227,9 +227,12 @@ def main():
         out.write("    *(%s %s.*)\n" % (n, n))
     out.write("  }\n}\nINSERT AFTER .text;\n")
     if data:
-        out.write("SECTIONS\n{\n  .srdata ALIGN(__section_alignment__) :\n  {\n")
+        # The read-only sections around it share its mapping: whole blocks of its
+        # own keep their pages out of what start-up's reads bring in.
+        out.write("SECTIONS\n{\n  .srdata ALIGN(0x10000) :\n  {\n")
         for pattern in data:
             out.write("    %s\n" % pattern)
+        out.write("    . = ALIGN(0x10000);\n")
         out.write("  }\n}\nINSERT AFTER .rdata;\n")
     print("%d functions noted, %d code sections, %d runtime objects, %d later, %d data patterns" % (
         len(first), len(names), len(plain_code), len(later), len(data)),
