@@ -47,8 +47,9 @@ python3 "$order" "$PROFILE/Hushden.map" "$notes"/run3.txt "$notes"/run4.txt "${c
 # notes the code pages and the read-only data pages an everyday start uses: library
 # code laid out for start-up that did not run is left out, and the data read is laid
 # out together. Data is watched by making it unreadable, which the recorder undoes
-# page by page as the program reads it; a page the system itself reads for the
-# program (a text handed to a system call) is not noted and stays where it was.
+# page by page as the program reads it. A page only the system reads for the
+# program (a text handed straight to a system call) is not noted and stays where it
+# was; such a call may fail in these runs, which only feed the list.
 say "building Hushden.exe with the noted order"
 cmake -S "$ROOT" -B "$BUILD/win" >/dev/null
 cmake --build "$BUILD/win" -j "$JOBS" --target Hushden HushdenPages >"$BUILD/win-build.log" 2>&1 || exit 1
