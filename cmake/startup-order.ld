@@ -1,6 +1,7 @@
-/* Made by tools/startup-profile from a profiled start: the functions start-up runs,
-   in the order they first ran, laid out together right after .text, and the
-   read-only data start-up reads, together right after .rdata. */
+/* Made by tools/startup-profile from profiled starts: the code an everyday start
+   runs (its functions in the order they first ran, then the library code), then
+   a first run's own functions, together right after .text; the read-only data
+   an everyday start reads, together right after .rdata. */
 SECTIONS
 {
   .stext ALIGN(0x10000) :

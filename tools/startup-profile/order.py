@@ -165,9 +165,7 @@ def idle_library_code(map_path, pages):
     idle = set()
     for section in map_sections(map_path):
         at, length, name, obj = section
-        if not (start <= at < start + size) or not name.startswith(".text"):
-            continue
-        if not is_library(obj) or not name.startswith(".text$"):
+        if not (start <= at < start + size) or not is_library(obj) or not name.startswith(".text$"):
             continue
         if any(at < end and at + length > begin for begin, end in pages):
             continue
@@ -195,7 +193,7 @@ def main():
             if is_library(section[3]) and name not in listed and on_pages(section, pages):
                 names.append(name)
                 listed.add(name)
-        # The C runtime's objects have no section a function: their whole code goes.
+        # The C runtime's objects have no section per function: their whole code goes.
         for section in map_sections(head[0]):
             start, size, name, obj = section
             if name == ".text" and (is_library(obj) or obj.endswith(".o")) and on_pages(section, pages):
@@ -211,9 +209,10 @@ def main():
     if lists["--touched"]:
         data = touched_data(lists["--touched"][0], read_pages(lists["--touched"][1:]))
     out = sys.stdout
-    out.write("/* Made by tools/startup-profile from a profiled start: the functions start-up runs,\n"
-              "   in the order they first ran, laid out together right after .text, and the\n"
-              "   read-only data start-up reads, together right after .rdata. */\n")
+    out.write("/* Made by tools/startup-profile from profiled starts: the code an everyday start\n"
+              "   runs (its functions in the order they first ran, then the library code), then\n"
+              "   a first run's own functions, together right after .text; the read-only data\n"
+              "   an everyday start reads, together right after .rdata. */\n")
     # On a boundary of the blocks the system maps a file in, so that running start-up
     # code brings none of .text along; the static initialisers and main, which every
     # start runs, first.
