@@ -26,8 +26,8 @@ add_executable(Hushden WIN32 ${CMAKE_SOURCE_DIR}/src/app/main.cpp ${CMAKE_BINARY
 target_link_libraries(Hushden PRIVATE hushden_real)
 # Sections aligned to the page in the file (as in memory) let the loader map the
 # executable instead of reading it whole into private memory.
-target_link_options(Hushden PRIVATE -Wl,--file-alignment=0x1000 -Wl,--section-alignment=0x1000
-  -Wl,-Map,${CMAKE_BINARY_DIR}/Hushden.map)
+set(IMAGE_ALIGNMENT -Wl,--file-alignment=0x1000 -Wl,--section-alignment=0x1000)
+target_link_options(Hushden PRIVATE ${IMAGE_ALIGNMENT} -Wl,-Map,${CMAKE_BINARY_DIR}/Hushden.map)
 # The code and read-only data start-up uses are laid out together, apart from the
 # rest: under Wine every page that start-up comes near counts in the working set,
 # and the linker otherwise orders functions by name. tools/startup-profile makes the list.
@@ -41,8 +41,8 @@ if(MINGW AND EXISTS ${STARTUP_ORDER} AND NOT HUSHDEN_PROFILE_STARTUP)
   add_executable(HushdenPages WIN32 EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/src/app/main.cpp
     ${CMAKE_BINARY_DIR}/hushden.rc ${CMAKE_SOURCE_DIR}/tools/startup-profile/recorder.c)
   target_link_libraries(HushdenPages PRIVATE hushden_real)
-  target_link_options(HushdenPages PRIVATE -Wl,--file-alignment=0x1000 -Wl,--section-alignment=0x1000
-    -Wl,-Map,${CMAKE_BINARY_DIR}/HushdenPages.map -Wl,-T,${STARTUP_ORDER})
+  target_link_options(HushdenPages PRIVATE ${IMAGE_ALIGNMENT} -Wl,-Map,${CMAKE_BINARY_DIR}/HushdenPages.map
+    -Wl,-T,${STARTUP_ORDER})
   set_property(TARGET HushdenPages APPEND PROPERTY LINK_DEPENDS ${STARTUP_ORDER})
   add_dependencies(HushdenPages door_icons)
 endif()

@@ -175,13 +175,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int sizes[] = {16, 24, 32, 48, 256};
+  std::vector<std::vector<uint8_t>> own;  // door3's images, the largest as PNG
   for (int k = 0; k < 5; ++k) {
     std::vector<std::vector<uint8_t>> images;
-    for (int s : sizes) images.push_back(dib(render(k, s), s));
+    for (int s : sizes) {
+      std::vector<uint8_t> pixels = render(k, s);
+      images.push_back(dib(pixels, s));
+      if (k == 2) own.push_back(s >= 256 ? png(pixels, s) : images.back());
+    }
     if (!write_file(std::string(argv[1]) + "/door" + std::to_string(k + 1) + ".ico", ico_file(sizes, images))) return 1;
   }
-  std::vector<std::vector<uint8_t>> own;
-  for (int s : sizes) own.push_back(s >= 256 ? png(render(2, s), s) : dib(render(2, s), s));
   if (own.back().empty()) {
     std::fprintf(stderr, "doorgen: cannot make the PNG image\n");
     return 1;

@@ -25,18 +25,26 @@ trap 'stop_started; rm -rf "$first" "$data" "$notes"' EXIT
 # The first-run questions answered: an everyday start.
 printf '{"start_at_login_set_up": true, "desktop_shortcut_offered": true}' >"$data/config.json"
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
+# profiled_start EXE NOTES [NAME=VALUE...]: starts EXE with the recorder's settings
+# and the given ones, waits until the recorder has written NOTES (a few seconds in),
+# closes the program; fails when nothing was written.
+profiled_start() {
+  local exe=$1 written=$2
+  shift 2
+  env HUSHDEN_PROFILE_SECONDS=4 "$@" $WINE "$exe" >/dev/null 2>&1 &
+  local app=$!
+  for _ in $(seq 1 100); do [ -s "$written" ] && break; sleep 0.1; done
+  sleep 1
+  $WINE "$BUILD/win/bin/wintool.exe" close Hushden >/dev/null 2>&1 || true
+  sleep 1; kill $app 2>/dev/null || true; wait $app 2>/dev/null || true
+  [ -s "$written" ]
+}
 for run in 1 2 3 4; do
   say "profiled start $run"
   home=$data; [ $run = 1 ] && home=$first
   pages=(); [ $run -ge 3 ] && pages=(HUSHDEN_PROFILE_PAGES="$(winpath "$notes/code$run.txt")")
-  env ROOM_HOME="$(winpath "$home")" HUSHDEN_PROFILE_SECONDS=4 HUSHDEN_PROFILE_OUT="$(winpath "$notes/run$run.txt")" \
-    "${pages[@]}" $WINE "$PROFILE/Hushden/Hushden.exe" >/dev/null 2>&1 &
-  app=$!
-  for _ in $(seq 1 100); do [ -s "$notes/run$run.txt" ] && break; sleep 0.1; done
-  sleep 1
-  $WINE "$BUILD/win/bin/wintool.exe" close Hushden >/dev/null 2>&1 || true
-  sleep 1; kill $app 2>/dev/null || true; wait $app 2>/dev/null || true
-  [ -s "$notes/run$run.txt" ] || { say "no notes from start $run"; exit 1; }
+  profiled_start "$PROFILE/Hushden/Hushden.exe" "$notes/run$run.txt" ROOM_HOME="$(winpath "$home")" \
+    HUSHDEN_PROFILE_OUT="$(winpath "$notes/run$run.txt")" "${pages[@]}" || { say "no notes from start $run"; exit 1; }
 done
 order="$ROOT/tools/startup-profile/order.py"
 code_order=(--code-pages "$notes"/code3.txt "$notes"/code4.txt --also "$notes"/run1.txt "$notes"/run2.txt)
@@ -59,13 +67,8 @@ cp -r "$BUILD/win/Hushden/." "$package/"
 cp "$BUILD/win/bin/HushdenPages.exe" "$package/Hushden.exe"
 for run in 1 2; do
   say "ordered start $run"
-  ROOM_HOME="$(winpath "$data")" HUSHDEN_PROFILE_SECONDS=4 HUSHDEN_PROFILE_DATA=1 \
-    HUSHDEN_PROFILE_PAGES="$(winpath "$notes/ran$run.txt")" $WINE "$package/Hushden.exe" >/dev/null 2>&1 &
-  app=$!
-  for _ in $(seq 1 100); do [ -s "$notes/ran$run.txt" ] && break; sleep 0.1; done
-  $WINE "$BUILD/win/bin/wintool.exe" close Hushden >/dev/null 2>&1 || true
-  sleep 1; kill $app 2>/dev/null || true; wait $app 2>/dev/null || true
-  [ -s "$notes/ran$run.txt" ] || { say "no pages from ordered start $run"; exit 1; }
+  profiled_start "$package/Hushden.exe" "$notes/ran$run.txt" ROOM_HOME="$(winpath "$data")" HUSHDEN_PROFILE_DATA=1 \
+    HUSHDEN_PROFILE_PAGES="$(winpath "$notes/ran$run.txt")" || { say "no pages from ordered start $run"; exit 1; }
 done
 python3 "$order" "$PROFILE/Hushden.map" "$notes"/run3.txt "$notes"/run4.txt "${code_order[@]}" \
   --ran "$BUILD/win/HushdenPages.map" "$notes"/ran*.txt \
