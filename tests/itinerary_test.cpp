@@ -71,6 +71,7 @@ TEST(ItineraryModel, EachStoredBlockIsReadOrDropped) {
       {{{"start", "09:00"}, {"minutes", 30}}, ""},
       {{{"start", "09:00"}, {"minutes", 30}, {"intention", five_thousand}}, "09:00 30 " + five_thousand},
       {{{"start", "09:00"}, {"minutes", 30}, {"intention", std::string("a\0b\x01", 4)}}, "09:00 30 a b"},
+      {{{"start", "09:00"}, {"minutes", 30}, {"intention", "a\u0085b\u009B2J\u0080"}}, "09:00 30 a b 2J"},
       {{{"start", "09:00"}, {"minutes", 30}, {"intention", "\u05DB\u05EA\u05D1 \U0001F600"}},
        "09:00 30 \u05DB\u05EA\u05D1 \U0001F600"},
       {"09:00", ""},

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "common/localtime.h"
+#include "common/outside_text.h"
 #include "common/utf8.h"
 
 namespace hushden {
@@ -56,12 +57,7 @@ std::optional<long long> stored_minutes(const Json& v) {
 
 // Control characters (a NUL among them) never reach a window or the entry: each
 // becomes a space before the trim.
-std::string stored_intention(const std::string& text) {
-  std::string out = utf8::valid(text);
-  for (char& c : out)
-    if ((unsigned char)c < 0x20 || c == 0x7f) c = ' ';
-  return utf8::trim(out);
-}
+std::string stored_intention(const std::string& text) { return utf8::trim(blank_controls(text)); }
 
 bool stored_option(const Json& element, const char* key, bool fallback) {
   auto it = element.find(key);
