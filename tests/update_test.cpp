@@ -39,6 +39,14 @@ TEST(NewerVersion, ComparesTheNumbersFromTheLeft) {
       {"newest", "1.1", false},
       {"", "1.1", false},
       {"99999999999999999999999", "1.1", true},
+      // Numbers of any length compare exactly: by their length, then digit by digit.
+      {"2000000000000", "1000000000001", true},
+      {"1000000000001", "2000000000000", false},
+      {"1.12345678901234567891", "1.12345678901234567890", true},
+      {"1.12345678901234567890", "1.12345678901234567891", false},
+      {"1.0000000000000000000010", "1.9", true},  // leading zeros do not count
+      {"1.02", "1.2", false},
+      {"1.0", "1", false},
   };
   for (const Case& c : cases) EXPECT_EQ(newer_version(c.offered, c.running), c.newer) << c.offered << " vs " << c.running;
 }
@@ -147,9 +155,44 @@ TEST_F(UpdateCheck, WhatIsNotANewerVersionIsNeverMentioned) {
 }
 
 TEST_F(UpdateCheck, ReadsTheFirstNonBlankLineOfTheFile) {
-  answer("\xEF\xBB\xBF  \r\n   1.4 \r\n2.0\n");
+  answer("\xEF\xBB\xBF  \r\n \x01\xC2\x85 \n   1.4 \r\n2.0\n");
   tick();
   EXPECT_EQ(config()["update_told_about"], "1.4");
+}
+
+TEST_F(UpdateCheck, OnlyTheVersionsOwnCharactersAreShownAndStored) {
+  struct Case {
+    std::string line, shown;
+  } cases[] = {
+      {"1.2", "1.2"},
+      {"v1.3-beta2+build_7", "v1.3-beta2+build_7"},
+      {"Hushden 1.4 (stable)", "1.4"},
+      {"\u202E1.5\u202C", "1.5"},               // direction marks around it
+      {"1.6\x1B[2J\u0085\u009B31m", "1.6"},  // terminal controls, C0 and C1
+      {"<b>1.7</b>", "1.7"},
+      {"1.8\u200F\u2066evil", "1.8"},
+  };
+  for (const Case& c : cases) {
+    answer(c.line);
+    next_day();
+    tick();
+    EXPECT_EQ(config()["update_told_about"], c.shown) << c.line;
+    const auto log = log_messages();
+    EXPECT_EQ(log.back(), "A newer Hushden is out: " + c.shown) << c.line;
+  }
+}
+
+TEST_F(UpdateCheck, TheBalloonWaitsForTheSessionToEnd) {
+  // Asked outside a session; the answer comes in after a session has started.
+  maybe_check_for_update(local_now_us());
+  ASSERT_TRUE(wait_for_workers(10000));
+  tk::headless::advance(WORKER_COLLECT_INTERVAL_MS);
+  session().session_state = "active";
+  for (int i = 0; i < 5; ++i) mention_a_newer_hushden();
+  EXPECT_TRUE(config()["update_told_about"].is_null());
+  session().session_state = "idle";
+  mention_a_newer_hushden();
+  EXPECT_EQ(config()["update_told_about"], "1.2");
 }
 
 TEST_F(UpdateCheck, AFailedRequestIsLoggedAndNotRepeatedThatDay) {

@@ -1,5 +1,6 @@
 #include "tray/update.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "base/version.h"
 #include "base/worker.h"
 #include "common/localtime.h"
+#include "common/outside_text.h"
 #include "common/utf8.h"
 #include "session/state.h"
 #include "settings/appconfig.h"
@@ -46,20 +48,19 @@ bool plain_host(const std::string& host) {
 }
 
 // Up to four version numbers: from the first digit, runs of digits joined by single
-// dots; whatever follows ("-beta", " (stable)") ends the version.
-std::vector<unsigned long long> version_numbers(const std::string& text) {
-  std::vector<unsigned long long> numbers;
+// dots; whatever follows ("-beta", " (stable)") ends the version. Each number is kept
+// as its digits without leading zeros (zero itself as no digits), so that numbers of
+// any length compare exactly.
+std::vector<std::string> version_numbers(const std::string& text) {
+  std::vector<std::string> numbers;
   size_t i = 0;
   while (i < text.size() && !std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
   while (i < text.size() && numbers.size() < 4) {
-    unsigned long long n = 0;
     size_t start = i;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-      n = n > 100000000000ULL ? n : n * 10 + static_cast<unsigned>(text[i] - '0');
-      ++i;
-    }
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
     if (i == start) break;
-    numbers.push_back(n);
+    while (start < i && text[start] == '0') ++start;
+    numbers.push_back(text.substr(start, i - start));
     if (i + 1 < text.size() && text[i] == '.' && std::isdigit(static_cast<unsigned char>(text[i + 1])))
       ++i;
     else
@@ -68,9 +69,15 @@ std::vector<unsigned long long> version_numbers(const std::string& text) {
   return numbers;
 }
 
+// Numbers written without leading zeros: the longer is the larger, then digit by digit.
+bool number_less(const std::string& a, const std::string& b) {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
 bool blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
-// The first line holding more than blanks, trimmed; a byte-order mark is a blank too.
+// The first line holding more than blanks and control characters, trimmed; a
+// byte-order mark is a blank too.
 std::optional<std::string> first_non_blank_line(const std::string& body) {
   std::string text = utf8::valid(body);
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
@@ -78,14 +85,17 @@ std::optional<std::string> first_non_blank_line(const std::string& body) {
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    size_t a = start, b = end;
-    while (a < b && blank(static_cast<unsigned char>(text[a]))) ++a;
-    while (b > a && blank(static_cast<unsigned char>(text[b - 1]))) --b;
-    if (a < b) return text.substr(a, b - a);
+    const std::string line = blank_controls(std::string_view(text).substr(start, end - start));
+    size_t a = 0, b = line.size();
+    while (a < b && blank(static_cast<unsigned char>(line[a]))) ++a;
+    while (b > a && blank(static_cast<unsigned char>(line[b - 1]))) --b;
+    if (a < b) return line.substr(a, b - a);
     start = end + 1;
   }
   return std::nullopt;
 }
+
+bool version_character(unsigned char c) { return std::isalnum(c) || c == '.' || c == '-' || c == '+' || c == '_'; }
 
 std::string text_setting(const char* key) {
   const Json& cfg = config();
@@ -113,16 +123,28 @@ std::optional<std::string> fetch_latest_version(const std::string& url) {
     log_info("Update check: the server answered " + std::to_string(answer->status));
     return std::nullopt;
   }
-  return first_non_blank_line(answer->body.substr(0, UPDATE_READ_BYTES));
+  auto line = first_non_blank_line(answer->body.substr(0, UPDATE_READ_BYTES));
+  return line ? offered_version(*line) : std::nullopt;
+}
+
+std::optional<std::string> offered_version(const std::string& line) {
+  for (size_t i = 0; i < line.size();) {
+    size_t end = i;
+    while (end < line.size() && version_character(static_cast<unsigned char>(line[end]))) ++end;
+    const std::string run = line.substr(i, end - i);
+    if (std::any_of(run.begin(), run.end(), [](unsigned char c) { return std::isdigit(c); })) return run;
+    i = std::max(end, i + 1);
+  }
+  return std::nullopt;
 }
 
 bool newer_version(const std::string& offered, const std::string& running) {
-  std::vector<unsigned long long> a = version_numbers(offered), b = version_numbers(running);
+  std::vector<std::string> a = version_numbers(offered), b = version_numbers(running);
   if (a.empty()) return false;
   size_t n = std::max(a.size(), b.size());
-  a.resize(n, 0);
-  b.resize(n, 0);
-  return a > b;
+  a.resize(n);
+  b.resize(n);
+  return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), number_less);
 }
 
 void maybe_check_for_update(int64_t now_us) {
@@ -152,6 +174,8 @@ void maybe_check_for_update(int64_t now_us) {
 }
 
 void mention_a_newer_hushden() {
+  // A session is not interrupted: the news waits for its end.
+  if (session().active()) return;
   std::optional<std::string> offered;
   offered.swap(state().found);
   if (!offered || text_setting("update_told_about") == *offered) return;

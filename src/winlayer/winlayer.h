@@ -254,9 +254,9 @@ struct HttpsAnswer {
   int status = 0;
   std::string body;  // at most the bytes asked for
 };
-// One GET of an https address with certificates checked, giving up after timeout_ms;
-// a redirect is followed only to another https address. Reads at most max_bytes of the
-// body. Nothing, with the reason in error, when the server could not be reached or read.
+// One GET of an https address with certificates checked; a redirect is followed only to
+// another https address. The whole GET, redirects and every read included, gives up after
+// timeout_ms. Reads at most max_bytes of the body. Nothing (the reason in error) on failure.
 std::optional<HttpsAnswer> https_get(const std::string& url, int timeout_ms, size_t max_bytes,
                                      std::string* error = nullptr);
 

@@ -82,6 +82,12 @@ wait_for "a silent server is given up after the time-out" 15 'log_matches "$E2E_
 check "nothing is announced from a silent server" not log_has "$E2E_DATA" "A newer Hushden is out"
 stop_case
 
+# An answer that keeps coming, a byte at a time, is given up with the whole check's time.
+run_case trickle "trickle"
+wait_for "a trickling answer is given up after 10 seconds" 20 'log_matches "$E2E_DATA" "Update check: "'
+check "nothing is announced from a trickling answer" not log_has "$E2E_DATA" "A newer Hushden is out"
+stop_case
+
 # A certificate nobody trusts is refused: the same server under another name.
 E2E_DATA=$(new_data_folder untrusted)
 echo "body:7.0" >"$mode"

@@ -73,9 +73,33 @@ bool fail_with_system(std::string* error, const char* step) {
   return fail(error, std::string(step) + ": " + system_error_text(GetLastError()));
 }
 
+// The time the whole GET has left: each step may take what remains.
+struct Limits {
+  ULONGLONG deadline;  // GetTickCount64 at which the whole GET gives up
+  int left_ms() const {
+    const ULONGLONG now = GetTickCount64();
+    return now >= deadline ? 0 : static_cast<int>(std::min<ULONGLONG>(deadline - now, 0x7FFFFFFF));
+  }
+};
+
+// The request's time-outs set to what the next step may take; false once the
+// time is up.
+bool limit_next_step(HINTERNET request, const Limits& limits) {
+  const int ms = limits.left_ms();
+  if (ms <= 0) return false;
+  winhttp().set_timeouts(request, ms, ms, ms, ms);
+  // The wait for the answer's headers has a time-out of its own (unlimited in some
+  // versions of WinHTTP): a server that takes the request and never answers is given up.
+  DWORD receive_response = static_cast<DWORD>(ms);
+  winhttp().set_option(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &receive_response, sizeof(receive_response));
+  return true;
+}
+
+bool out_of_time(std::string* error) { return fail(error, "gave up: the server took too long"); }
+
 // One request; a redirect leaves its target in location.
-bool get_once(HINTERNET session, const std::wstring& url, int timeout_ms, size_t max_bytes, HttpsAnswer& answer,
-              std::wstring& location, std::string* error) {
+bool get_once(HINTERNET session, const std::wstring& url, const Limits& limits, size_t max_bytes,
+              HttpsAnswer& answer, std::wstring& location, std::string* error) {
   const Functions& f = winhttp();
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof(parts);
@@ -91,16 +115,13 @@ bool get_once(HINTERNET session, const std::wstring& url, int timeout_ms, size_t
   Handle request(f.open_request(connection.h, L"GET", path[0] ? path : L"/", nullptr, WINHTTP_NO_REFERER,
                                 WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
   if (!request.h) return fail_with_system(error, "could not open the request");
-  f.set_timeouts(request.h, timeout_ms, timeout_ms, timeout_ms, timeout_ms);
-  // The wait for the answer's headers has a time-out of its own (unlimited in some
-  // versions of WinHTTP): a server that takes the request and never answers is given up.
-  DWORD receive_response = static_cast<DWORD>(timeout_ms);
-  f.set_option(request.h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &receive_response, sizeof(receive_response));
+  if (!limit_next_step(request.h, limits)) return out_of_time(error);
   // Redirects are followed by hand, so that none leads to a plain http address.
   DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   f.set_option(request.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof(policy));
   if (!f.send(request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
     return fail_with_system(error, "could not send the request");
+  if (!limit_next_step(request.h, limits)) return out_of_time(error);
   if (!f.receive(request.h, nullptr)) return fail_with_system(error, "no answer");
   DWORD status = 0, size = sizeof(status);
   if (!f.query(request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
@@ -119,6 +140,7 @@ bool get_once(HINTERNET session, const std::wstring& url, int timeout_ms, size_t
   answer.body.clear();
   char buffer[4096];
   while (answer.body.size() < max_bytes) {
+    if (!limit_next_step(request.h, limits)) return out_of_time(error);
     DWORD want = static_cast<DWORD>(std::min<size_t>(sizeof(buffer), max_bytes - answer.body.size())), got = 0;
     if (!f.read(request.h, buffer, want, &got)) return fail_with_system(error, "could not read the answer");
     if (got == 0) break;
@@ -130,6 +152,7 @@ bool get_once(HINTERNET session, const std::wstring& url, int timeout_ms, size_t
 }  // namespace
 
 std::optional<HttpsAnswer> https_get(const std::string& url, int timeout_ms, size_t max_bytes, std::string* error) {
+  const Limits limits{GetTickCount64() + static_cast<ULONGLONG>(std::max(timeout_ms, 0))};
   if (holds_nul(url)) {
     fail(error, "refused an address holding a NUL");
     return std::nullopt;
@@ -145,12 +168,12 @@ std::optional<HttpsAnswer> https_get(const std::string& url, int timeout_ms, siz
     fail_with_system(error, "could not start WinHTTP");
     return std::nullopt;
   }
-  f.set_timeouts(session.h, timeout_ms, timeout_ms, timeout_ms, timeout_ms);
+  f.set_timeouts(session.h, limits.left_ms(), limits.left_ms(), limits.left_ms(), limits.left_ms());
   std::wstring address = widen(url);
   for (int hop = 0; hop <= MAX_REDIRECTS; ++hop) {
     HttpsAnswer answer;
     std::wstring location;
-    if (!get_once(session.h, address, timeout_ms, max_bytes, answer, location, error)) return std::nullopt;
+    if (!get_once(session.h, address, limits, max_bytes, answer, location, error)) return std::nullopt;
     if (location.empty()) return answer;
     if (location.rfind(L"https://", 0) != 0) {
       fail(error, "refused a redirect to " + narrow(location.substr(0, 200)));

@@ -5,7 +5,8 @@ Usage: version_server.py CERT KEY MODE_FILE REQUEST_LOG PORT_FILE
 Each request reads MODE_FILE to choose its answer, appends its path to REQUEST_LOG,
 and the port chosen is written to PORT_FILE. Modes: "body:TEXT" (200 with TEXT),
 "status:N" (N with a short body), "silent" (never answers), "huge" (10 MB body),
-"redirect-http" (302 to a plain http address).
+"redirect-http" (302 to a plain http address), "trickle" (a 200-byte answer sent one
+byte every 3 seconds).
 """
 import http.server
 import socketserver
@@ -27,6 +28,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             mode = f.read().strip("\n")
         if mode == "silent":
             time.sleep(30)
+            return
+        if mode == "trickle":
+            self.send_response(200)
+            self.send_header("Content-Length", "200")
+            self.end_headers()
+            try:
+                for byte in b"9.9\n" + b"x" * 196:
+                    time.sleep(3)
+                    self.wfile.write(bytes([byte]))
+                    self.wfile.flush()
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                pass
             return
         if mode == "redirect-http":
             self.send_response(302)
