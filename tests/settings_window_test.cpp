@@ -3,12 +3,15 @@
 // reaching a running session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "app/startup.h"
 #include "catalogue/apps.h"
 #include "controls/chip.h"
 #include "controls/lists.h"
+#include "history/history.h"
 #include "itinerary/itinerary.h"
 #include "itinerary/today.h"
 #include "session/lifecycle.h"
@@ -16,6 +19,7 @@
 #include "settings/appconfig.h"
 #include "settings/passwords.h"
 #include "settings/working.h"
+#include "settingswindow/rooms_page.h"
 #include "settingswindow/window.h"
 #include "strip/appbuttons.h"
 #include "strip/quickmenu.h"
@@ -58,7 +62,12 @@ class Options : public testing::RoomTest {
     ADD_FAILURE() << "no control for " << key;
     return 0;
   }
-  tk::ElementId number(const std::string& key) { return by_key(general().numbers, key); }
+  tk::ElementId number(const std::string& key) {
+    for (const NumberField& n : general().numbers)
+      if (n.key == key) return n.field;
+    ADD_FAILURE() << "no field for " << key;
+    return 0;
+  }
   tk::ElementId flag(const std::string& key) { return by_key(general().flags, key); }
   tk::ElementId password(const std::string& key) { return by_key(general().passwords, key); }
   std::string banner() { return tk::text(window().banner); }
@@ -84,18 +93,20 @@ TEST_F(Options, NumbersMustBeWholeAndNotNegative) {
     int saved = -1;  // the value written, when the save goes through
   };
   const Case cases[] = {
-      {"12.5", "Please enter whole numbers ('12.5' is not a whole number)"},
-      {"-1", "Please enter whole numbers (max_duration_minutes can't be negative)"},
-      {"", "Please enter whole numbers ('' is not a whole number)"},
-      {"seven\x01\xE2\x80\xAE", "Please enter whole numbers ('seven??' is not a whole number)"},
-      {"99999999999", "Please enter whole numbers ('99999999999' is too large)"},
+      {"12.5", "Please enter whole numbers (Max session duration (minutes) holds '12.5')"},
+      {"-1", "Please enter whole numbers (Max session duration (minutes) can't be negative)"},
+      {"", "Please enter whole numbers (Max session duration (minutes) is empty)"},
+      {"seven\x01\xC2\x85\xE2\x80\xAE", "Please enter whole numbers (Max session duration (minutes) holds 'seven?" "??')"},
+      {"99999999999",
+       "Please enter whole numbers (Max session duration (minutes) holds '99999999999', which is too large)"},
       {" 7 ", "", 7},
       {"0", "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     open("Rooms");
-    tk::set_text(number("max_duration_minutes"), c.typed);
+    const tk::ElementId field = number("max_duration_minutes");
+    tk::set_text(field, c.typed);
     hl::click(window().save);
     if (c.banner.empty()) {
       EXPECT_FALSE(settings_window_open());
@@ -106,10 +117,70 @@ TEST_F(Options, NumbersMustBeWholeAndNotNegative) {
       EXPECT_EQ(window().shown, "General");
       EXPECT_EQ(banner(), c.banner);
       EXPECT_EQ(file_now(), before_);
-      EXPECT_EQ(tk::text(number("max_duration_minutes")), c.typed) << "what was typed stays";
+      EXPECT_EQ(tk::text(field), c.typed) << "what was typed stays";
+      EXPECT_TRUE(tk::is_viewable(field)) << "the folded further options open on the field";
+      EXPECT_EQ(tk::focused_element(window().window), field);
       close_settings();
     }
   }
+}
+
+TEST_F(Options, OnlyWhatThePersonCanSeeAndChangeStopsASave) {
+  hl::set_screen_size(1280, 1000);
+  // Hand-edited negatives show as they are and are put right on Save.
+  config()["daily_check_budget"] = -1;
+  config()["countdown_warning_minutes"] = -5;
+  open();
+  EXPECT_EQ(tk::text(number("daily_check_budget")), "-1");
+  // Text typed into the countdown's row before "Countdown always visible" hid it again.
+  hl::click(general().further_button);
+  hl::click(flag("countdown_always_visible"));
+  tk::set_text(number("countdown_warning_minutes"), "soon");
+  hl::click(flag("countdown_always_visible"));
+  hl::click(general().further_button);
+  hl::click(window().save);
+  ASSERT_FALSE(settings_window_open()) << banner();
+  EXPECT_EQ(saved()["daily_check_budget"], 0);
+  EXPECT_EQ(saved()["countdown_warning_minutes"], 0);
+
+  // A negative the person typed is theirs to put right.
+  config()["daily_check_budget"] = -1;
+  open();
+  tk::set_text(number("daily_check_budget"), "-2");
+  hl::click(window().save);
+  EXPECT_EQ(banner(), "Please enter whole numbers (Daily quick-check budget can't be negative)");
+  EXPECT_EQ(tk::focused_element(window().window), number("daily_check_budget"));
+}
+
+TEST_F(Options, SeparatePasswordsNeverLeaveTheDoorWithoutItsGuard) {
+  hl::set_screen_size(1280, 1000);
+  config()["settings_password_hash"] = hash_password("secret");
+  config()["door_can_be_unlocked"] = true;
+  save_config(config());
+  before_ = file_now();
+  open("General", "secret");
+  hl::click(general().further_button);
+  hl::click(flag("one_password"));
+  hl::click(window().save);
+  ASSERT_TRUE(settings_window_open());
+  EXPECT_EQ(banner(), "With separate passwords the door needs its own: please fill in \"Door unlock\"");
+  EXPECT_EQ(tk::focused_element(window().window), password("unlock_password"));
+  EXPECT_TRUE(tk::is_viewable(password("unlock_password")));
+  EXPECT_EQ(file_now(), before_);
+  tk::set_text(password("unlock_password"), "door");
+  hl::click(window().save);
+  ASSERT_FALSE(settings_window_open());
+  EXPECT_TRUE(check_password("unlock", "door"));
+  EXPECT_TRUE(check_password("options", "secret"));
+
+  // A door password already stored stays when its field is left empty.
+  config()["one_password"] = true;
+  open("General", "secret");
+  hl::click(general().further_button);
+  hl::click(flag("one_password"));
+  hl::click(window().save);
+  EXPECT_FALSE(settings_window_open());
+  EXPECT_TRUE(check_password("unlock", "door"));
 }
 
 TEST_F(Options, PasswordsAreSetChangedAndRemovedUnderTheOnePasswordRule) {
@@ -134,15 +205,18 @@ TEST_F(Options, PasswordsAreSetChangedAndRemovedUnderTheOnePasswordRule) {
   EXPECT_EQ(tk::text(password("settings_password_hash")), "secret");
   EXPECT_EQ(tk::text(password("quick_check_password")), "") << "the stored passwords are never shown";
 
-  // Two passwords: all three rows; empty Quick check and Door unlock keep theirs.
+  // Two passwords: all three rows; an empty Quick check keeps its own, and the door,
+  // guarded by the one password until now, is given one of its own.
   hl::click(general().further_button);
   hl::click(flag("one_password"));
   EXPECT_EQ(tk::text(general().password_heading), "Passwords");
   EXPECT_TRUE(tk::is_viewable(password("unlock_password")));
   tk::set_text(password("settings_password_hash"), "new one");
+  tk::set_text(password("unlock_password"), "door");
   hl::click(window().save);
   EXPECT_EQ(saved()["settings_password_hash"], hash_password("new one"));
   EXPECT_EQ(saved()["quick_check_password"], hash_password("typed earlier"));
+  EXPECT_EQ(saved()["unlock_password"], hash_password("door"));
   EXPECT_FALSE(saved()["one_password"].get<bool>());
 
   // An empty Options field removes the settings password: the next opening asks nothing.
@@ -207,8 +281,19 @@ TEST_F(Options, StartAtLoginShowsItsChoiceAndSavesItsKey) {
 }
 
 TEST_F(Options, FurtherOptionsAndTheCountdownRowShowAndHideWithTheScrollBar) {
-  // Tall enough for either column, but not for the longer one with the countdown's row.
-  hl::set_screen_size(1280, 880);
+  // A screen tall enough for either column, but not for the longer one with the
+  // countdown's row: measured on a tall one first, in the fonts of the moment.
+  hl::set_screen_size(1280, 2000);
+  open();
+  hl::click(general().further_button);
+  const int without = tk::scroll_extent(general().area);
+  hl::click(flag("countdown_always_visible"));
+  const int with = tk::scroll_extent(general().area);
+  const int around = 2000 - tk::element_rect(general().area).height;
+  ASSERT_GT(with, without);
+  close_settings();
+  config() = Json::parse(before_);
+  hl::set_screen_size(1280, around + (without + with) / 2);
   open();
   EXPECT_FALSE(tk::is_viewable(general().further_column));
   EXPECT_FALSE(general().scrollbar_shown);
@@ -397,6 +482,120 @@ TEST_F(Options, DeletingTheHistoryAsksAndThenSaysHowMuchWent) {
   hl::click(hl::find_by_text(notice, "Right you are"));
   EXPECT_FALSE(tk::window_exists(notice));
   EXPECT_TRUE(settings_window_open()) << "independent of Save or Cancel";
+}
+
+TEST_F(Options, DeletedHistoryStaysDeletedWhenSavedAfterwards) {
+  hl::set_screen_size(1280, 1000);
+  for (const char* intention : {"plan budget", "write essay"})
+    log_session_end(log_session_start(intention, 30, std::nullopt), "timer", std::set<std::string>{"excel.exe"});
+  config()["suite_allowlists"] = {{"write essay", {"winword.exe"}}};
+  config()["hidden_suite_files"] = {{"plan budget", {"Budget.xlsx"}}};
+  save_config(config());
+  page_builders().rooms = build_rooms_page;
+  int told = 0;
+  open("Rooms");
+  when_history_changes(window().pages["Rooms"], [&told] { ++told; });
+  auto tailored = [] {
+    std::vector<std::string> names;
+    for (const TailoredSuite& s : rooms_page().tailored) names.push_back(s.intention);
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_EQ(tailored(), (std::vector<std::string>{"plan budget", "write essay"}));
+  // A room demoted on the page before the deletion is the person's own change.
+  const ListRow& present = rooms_page().room_rows.at("present");
+  hl::hover(present.frame);
+  hl::click(present.controls().at(0));
+  ASSERT_EQ(tailored(), (std::vector<std::string>{"plan budget", "present", "write essay"}));
+
+  show_tab("General");
+  hl::click(general().further_button);
+  hl::click(general().delete_history);
+  hl::click(hl::find_by_text(window_showing(DELETE_HISTORY_QUESTION), "Delete it all"));
+  hl::click(hl::find_by_text(window_showing("Right you are"), "Right you are"));
+  EXPECT_EQ(told, 1) << "every page built is told";
+  EXPECT_EQ(tailored(), (std::vector<std::string>{"present", "write essay"}));
+
+  hl::click(window().save);
+  ASSERT_FALSE(settings_window_open()) << banner();
+  const Json after = saved();
+  EXPECT_EQ(after["hidden_suite_files"], Json::object());
+  EXPECT_EQ(after["suite_allowlists"].size(), 2u);
+  EXPECT_EQ(after["suite_allowlists"]["present"], Json::array({"powerpnt.exe"}));
+  EXPECT_EQ(after["suite_allowlists"]["write essay"], Json::array({"winword.exe"}));
+  for (const TailoredSuite& s : get_tailored_suites()) EXPECT_NE(s.intention, "plan budget");
+  history_changed();
+  EXPECT_EQ(told, 1) << "a closed window's pages are forgotten";
+}
+
+// Contrast of two colours as the accessibility guidelines measure it (1 to 21).
+double contrast(tk::Colour a, tk::Colour b) {
+  auto luminance = [](tk::Colour c) {
+    auto channel = [](uint8_t v) {
+      const double s = v / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(Options, LabelsEndClearOfTheirControlsAndUntickedBoxesShow) {
+  hl::set_screen_size(1280, 1000);
+  open();
+  hl::click(general().further_button);
+  hl::click(flag("countdown_always_visible"));  // the countdown's row shows too
+  const std::vector<hl::DrawOp> ops = hl::paint_window(window().window);
+
+  std::vector<tk::ElementId> controls;
+  for (const NumberField& n : general().numbers) controls.push_back(n.field);
+  for (const auto* list : {&general().flags, &general().quick_menu})
+    for (const auto& [key, control] : *list) controls.push_back(control);
+  for (tk::ElementId control : controls) {
+    const tk::ElementId label = tk::children(tk::parent(control)).front();
+    const tk::Rect row = tk::element_rect(tk::parent(control)), box = tk::element_rect(label);
+    int drawn = 0;
+    for (const hl::DrawOp& op : ops) {
+      if (op.op != hl::Op::Text || op.element != label) continue;
+      ++drawn;
+      EXPECT_LE(op.x + tk::text_width(op.font, op.text) + SETTING_LABEL_GAP, tk::element_rect(control).x) << op.text;
+      EXPECT_GE(op.y, box.y) << op.text << ": not cut above";
+      EXPECT_LE(op.y + tk::line_height(op.font), row.y + row.height) << op.text << ": not cut below";
+    }
+    EXPECT_GT(drawn, 0) << tk::text(label);
+  }
+  // The start-at-login choice ends before its chevron.
+  const Dropdown& menu = general().start_at_login;
+  for (const hl::DrawOp& op : ops) {
+    if (op.op == hl::Op::Text && op.element == menu.label) {
+      EXPECT_LT(op.x + tk::text_width(op.font, op.text), tk::element_rect(menu.chevron).x);
+    }
+  }
+
+  int unticked = 0;
+  for (const hl::DrawOp& op : ops)
+    if (op.op == hl::Op::RoundedOutline && tk::role(op.element) == tk::Role::CheckBox) {
+      ++unticked;
+      EXPECT_GE(contrast(op.colour, tk::Colour{0, 0, 0}), 3.0) << "an unticked box's edge on the black page";
+    }
+  EXPECT_GE(unticked, 3);
+}
+
+TEST(OptionsDropdown, AsWideAsItsLongestValueNeeds) {
+  tk::reset();
+  tk::WindowOptions o;
+  o.width = 600;
+  o.height = 400;
+  tk::WindowId w = tk::create_window(o);
+  tk::show(w);
+  const std::vector<std::string> values = {"short", "a value much longer than the box was asked to be"};
+  Dropdown d = build_dropdown(tk::root(w), values, std::make_shared<std::string>(values[1]), 100);
+  tk::pack(d.box);
+  tk::update_layout(w);
+  EXPECT_GE(tk::element_rect(d.chevron).x,
+            tk::element_rect(d.label).x + tk::text_width(FONT_BODY, values[1]) + DROPDOWN_GAP);
+  tk::reset();
 }
 
 TEST(OptionsDropdown, APressOnAnotherControlClosesAnOpenList) {

@@ -222,6 +222,11 @@ Dropdown build_dropdown(tk::ElementId parent, const std::vector<std::string>& va
   auto st = std::make_shared<State>();
   Dropdown& d = st->d;
   d.values = values;
+  // Never narrower than its longest value beside the chevron, in the font on this system.
+  int widest = 0;
+  for (const std::string& v : values) widest = std::max(widest, tk::text_width(FONT_BODY, v));
+  width = std::max(width, DROPDOWN_TEXT_X + widest + DROPDOWN_GAP +
+                              tk::text_width(icon_font(12), icon(ICON_CHEVRON_DOWN)) + DROPDOWN_TEXT_X);
   d.box = tk::add_frame(parent);
   tk::set_fill(d.box, ENTRY_BG);
   tk::set_radius(d.box, CORNER_RADIUS);
@@ -231,11 +236,11 @@ Dropdown build_dropdown(tk::ElementId parent, const std::vector<std::string>& va
   tk::set_font(d.label, FONT_BODY);
   tk::set_text_colour(d.label, TEXT_COLOR);
   tk::set_justify(d.label, tk::Justify::Left);
-  tk::place(d.label, {.x = 10, .rely = 0.5, .anchor = tk::Anchor::W});
+  tk::place(d.label, {.x = DROPDOWN_TEXT_X, .rely = 0.5, .anchor = tk::Anchor::W});
   d.chevron = tk::add_label(d.box, icon(ICON_CHEVRON_DOWN));
   tk::set_font(d.chevron, icon_font(12));
   tk::set_text_colour(d.chevron, MUTED_TEXT_COLOR);
-  tk::place(d.chevron, {.x = -10, .relx = 1, .rely = 0.5, .anchor = tk::Anchor::E});
+  tk::place(d.chevron, {.x = -DROPDOWN_TEXT_X, .relx = 1, .rely = 0.5, .anchor = tk::Anchor::E});
 
   const int height = int(values.size()) * DROPDOWN_ROW_HEIGHT + DROPDOWN_BOTTOM_PAD;
   tk::ElementId window_root = tk::root(tk::window_of(parent));

@@ -78,7 +78,11 @@ struct Dropdown {
   std::function<bool()> is_open;
   std::vector<std::string> values;
 };
+// The chosen value and the chevron sit this far in from the box's edges, at least this
+// far apart.
+inline constexpr int DROPDOWN_TEXT_X = 10, DROPDOWN_GAP = 8;
 // The variable is the chosen value, read when the list opens and written on a choice.
+// The box is as wide as asked, or wider when its longest value needs it.
 Dropdown build_dropdown(tk::ElementId parent, const std::vector<std::string>& values,
                         std::shared_ptr<std::string> variable, int width);
 

@@ -37,8 +37,9 @@ std::string lower_hex(std::string s) {
 
 std::string hash_password(const std::string& text) { return sha256_hex(text); }
 
-std::string password_for(const std::string& job) {
-  const Json& cfg = config();
+std::string password_for(const std::string& job) { return password_for(job, config()); }
+
+std::string password_for(const std::string& job, const Json& cfg) {
   bool one = !cfg.contains("one_password") || !cfg["one_password"].is_boolean() || cfg["one_password"].get<bool>();
   if (one) return stored(cfg, "settings_password_hash");
   if (job == "quick_check") return stored(cfg, "quick_check_password");

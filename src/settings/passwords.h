@@ -13,6 +13,8 @@ namespace hushden {
 std::string hash_password(const std::string& text);
 // The stored value that guards a job ("options", "settings", "quick_check", "unlock").
 std::string password_for(const std::string& job);
+// The same, in the settings given (what a save is about to write, say).
+std::string password_for(const std::string& job, const Json& settings);
 bool password_is_set(const std::string& job);
 bool check_password(const std::string& job, const std::string& typed);
 // Before every write: plain passwords of earlier versions become digests (a value

@@ -1,9 +1,11 @@
 #include "settingswindow/general.h"
 
 #include <algorithm>
+#include <map>
 
 #include "base/log.h"
 #include "common/text.h"
+#include "common/outside_text.h"
 #include "common/utf8.h"
 #include "controls/appgrid.h"
 #include "controls/look.h"
@@ -11,6 +13,7 @@
 #include "session/prompts.h"
 #include "settings/passwords.h"
 #include "settingswindow/forget.h"
+#include "settingswindow/pages.h"
 
 namespace hushden {
 
@@ -64,7 +67,8 @@ tk::ElementId check_box(tk::ElementId row, bool checked, std::function<void(bool
   tk::set_size(box, 24, 24);
   tk::set_fill(box, ACCENT_COLOR);
   tk::set_hover_fill(box, ACCENT_ACTIVE);
-  tk::set_border(box, ENTRY_BG);
+  // Unticked, only the edge shows: bright enough to be seen on the page.
+  tk::set_border(box, CHECK_BOX_EDGE);
   tk::set_cursor(box, tk::Cursor::Hand);
   tk::set_checked(box, checked);
   tk::pack(box, {.side = tk::Side::Left});
@@ -136,6 +140,8 @@ void delete_history() {
       DELETE_HISTORY_QUESTION,
       [] {
         const long long removed = forget_everything();
+        // The pages built before hold copies of what was just deleted.
+        history_changed();
         prompt_notice("Deleted. " + std::to_string(removed) + " recorded things are gone.", "Right you are");
       },
       nullptr, "no", "Delete it all", "Keep it");
@@ -146,7 +152,7 @@ void delete_history() {
 std::string shown_text(const std::string& typed) {
   std::u32string points = utf8::decode(typed);
   for (char32_t& c : points)
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+    if (is_control_character(c) || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
         (c >= 0x2066 && c <= 0x2069))
       c = U'?';
   return "'" + ellipsize(utf8::encode(points), 20) + "'";
@@ -173,6 +179,24 @@ Parsed parse_whole(const std::string& typed) {
   return p;
 }
 
+// Labels side by side with their controls, all as wide as the widest of their texts
+// needs in this system's font (at least `least`, at most SETTING_LABEL_MAX_WIDTH), the
+// text wrapping SETTING_LABEL_GAP short of the control; a word wider than that widens
+// its column.
+void fit_labels(const std::vector<tk::ElementId>& labels, int least) {
+  int width = least;
+  for (tk::ElementId label : labels)
+    width = std::max(width, std::min(tk::text_width(FONT_BODY, tk::text(label)) + SETTING_LABEL_GAP,
+                                     SETTING_LABEL_MAX_WIDTH));
+  for (tk::ElementId label : labels)
+    for (const std::string& word : utf8::split(tk::text(label)))
+      width = std::max(width, tk::text_width(FONT_BODY, word) + SETTING_LABEL_GAP);
+  for (tk::ElementId label : labels) {
+    tk::set_wrap_width(label, width - SETTING_LABEL_GAP);
+    tk::set_size(label, width, -1);
+  }
+}
+
 }  // namespace
 
 tk::ElementId labeled_row(tk::ElementId parent, const std::string& label_text) {
@@ -182,8 +206,7 @@ tk::ElementId labeled_row(tk::ElementId parent, const std::string& label_text) {
   tk::set_font(label, FONT_BODY);
   tk::set_text_colour(label, TEXT_COLOR);
   tk::set_justify(label, tk::Justify::Left);
-  tk::set_wrap_width(label, SETTING_LABEL_WIDTH);
-  tk::set_size(label, SETTING_LABEL_WIDTH, -1);
+  fit_labels({label}, SETTING_LABEL_WIDTH);
   tk::pack(label, {.side = tk::Side::Left});
   return row;
 }
@@ -206,17 +229,25 @@ std::shared_ptr<GeneralPage> build_general_page(tk::ElementId parent, const Json
   tk::set_visible(p.further_column, false);
 
   std::weak_ptr<GeneralPage> weak = page;
-  auto number_row = [&p](tk::ElementId column, const std::string& label, const std::string& key,
-                         const Json& values) {
+  // The labels of each column's rows, made as wide as the column's texts need once built.
+  std::map<tk::ElementId, std::vector<tk::ElementId>> row_labels;
+  auto row_in = [&row_labels](tk::ElementId column, const std::string& label) {
     tk::ElementId row = labeled_row(column, label);
-    tk::ElementId f = field(row, SETTING_NUMBER_WIDTH, std::to_string(number_value(values, key)));
-    tk::pack(f, {.side = tk::Side::Left});
-    p.numbers.emplace_back(key, f);
+    row_labels[column].push_back(tk::children(row).front());
     return row;
   };
-  auto flag_row = [&p](tk::ElementId column, const std::string& label, const std::string& key, const Json& values,
-                       std::function<void(bool)> on_toggle = nullptr) {
-    tk::ElementId row = labeled_row(column, label);
+  auto number_row = [&p, &row_in](tk::ElementId column, const std::string& label, const std::string& key,
+                                  const Json& values) {
+    tk::ElementId row = row_in(column, label);
+    const std::string shown = std::to_string(number_value(values, key));
+    tk::ElementId f = field(row, SETTING_NUMBER_WIDTH, shown);
+    tk::pack(f, {.side = tk::Side::Left});
+    p.numbers.push_back({key, label, f, row, shown});
+    return row;
+  };
+  auto flag_row = [&p, &row_in](tk::ElementId column, const std::string& label, const std::string& key,
+                                const Json& values, std::function<void(bool)> on_toggle = nullptr) {
+    tk::ElementId row = row_in(column, label);
     p.flags.emplace_back(key, check_box(row, flag_value(values, key), std::move(on_toggle)));
     return row;
   };
@@ -243,7 +274,7 @@ std::shared_ptr<GeneralPage> build_general_page(tk::ElementId parent, const Json
                                                            {"Quick check", "quick_check_enabled"},
                                                            {"Admit app", "allow_app_enabled"}};
   for (const auto& [label, key] : menu_rows)
-    p.quick_menu.emplace_back(key, check_box(labeled_row(everyday, label), quick_menu_value(settings, key)));
+    p.quick_menu.emplace_back(key, check_box(row_in(everyday, label), quick_menu_value(settings, key)));
   number_row(everyday, "Daily quick-check budget", "daily_check_budget", settings);
   number_row(everyday, "Max extra checks (with password)", "max_extra_checks", settings);
 
@@ -262,13 +293,15 @@ std::shared_ptr<GeneralPage> build_general_page(tk::ElementId parent, const Json
   }
   show_password_rows(p, one_password);
 
-  p.further_button = secondary_button(everyday, "Further options", ADVANCED_BUTTON_WIDTH, 32, [weak] {
+  p.show_further = [weak](bool show) {
     auto page = weak.lock();
     if (!page) return;
-    const bool show = !tk::is_visible(page->further_column);
     tk::set_visible(page->further_column, show);
     tk::set_text(page->further_button, show ? "Hide further options" : "Further options");
     page->update_scrollbar();
+  };
+  p.further_button = secondary_button(everyday, "Further options", ADVANCED_BUTTON_WIDTH, 32, [weak] {
+    if (auto page = weak.lock()) page->show_further(!tk::is_visible(page->further_column));
   });
   tk::pack(p.further_button, {.anchor = tk::Anchor::W, .padx = {INDENT, 0}, .pady = {14, 2}});
 
@@ -298,6 +331,7 @@ std::shared_ptr<GeneralPage> build_general_page(tk::ElementId parent, const Json
   flag_row(further, "Fold webpages away in a room's collection", "fold_webpages", settings);
   p.delete_history = secondary_button(further, "Delete my history", START_AT_LOGIN_MENU_WIDTH, 32, delete_history);
   tk::pack(p.delete_history, {.anchor = tk::Anchor::W, .padx = {INDENT, 0}, .pady = {10, 0}});
+  for (const auto& [column, labels] : row_labels) fit_labels(labels, SETTING_LABEL_WIDTH);
 
   // The bar shows only when the content does not fit.
   p.update_scrollbar = [weak] {
@@ -315,22 +349,62 @@ std::shared_ptr<GeneralPage> build_general_page(tk::ElementId parent, const Json
 
 NumberReading read_numbers(const GeneralPage& page) {
   NumberReading r;
-  for (const auto& [key, f] : page.numbers) {
-    const std::string typed = tk::text(f);
-    const Parsed n = parse_whole(typed);
-    if (n.ok && n.negative && n.value != 0)
-      r.error = key + " can't be negative";
-    else if (!n.ok)
-      r.error = shown_text(typed) + " is not a whole number";
-    else if (n.too_large)
-      r.error = shown_text(typed) + " is too large";
-    if (!r.error.empty()) {
-      r.values.clear();
-      return r;
+  for (const NumberField& n : page.numbers) {
+    const std::string typed = tk::text(n.field);
+    const Parsed p = parse_whole(typed);
+    const bool negative = p.ok && p.negative && p.value != 0;
+    if (p.ok && !negative && !p.too_large) {
+      r.values.emplace_back(n.key, static_cast<int>(p.value));
+      continue;
     }
-    r.values.emplace_back(key, static_cast<int>(n.value));
+    // A value stored out of range, shown as it is and left alone: corrected.
+    if (typed == n.shown && negative) {
+      r.values.emplace_back(n.key, 0);
+      continue;
+    }
+    // A row its switch hides cannot be put right by the person: the value shown when
+    // the page was built stays (a stored negative corrected).
+    if (!tk::is_visible(n.row)) {
+      const Parsed was = parse_whole(n.shown);
+      r.values.emplace_back(n.key, was.negative ? 0 : static_cast<int>(was.value));
+      continue;
+    }
+    if (negative)
+      r.error = n.label + " can't be negative";
+    else if (utf8::trim(typed).empty())
+      r.error = n.label + " is empty";
+    else
+      r.error = n.label + " holds " + shown_text(typed) + (p.too_large ? ", which is too large" : "");
+    r.field = n.field;
+    r.values.clear();
+    return r;
   }
   return r;
+}
+
+void show_and_focus(GeneralPage& page, tk::ElementId field) {
+  for (tk::ElementId e = field; e; e = tk::parent(e))
+    if (e == page.further_column && !tk::is_visible(e)) page.show_further(true);
+  tk::update_layout(tk::window_of(page.area));
+  // Scrolled so that the field shows, with a little room above it.
+  const int top = tk::element_rect(field).y - tk::element_rect(page.content).y;
+  const int visible = tk::element_rect(page.area).height, height = tk::element_rect(field).height;
+  const int offset = tk::scroll_offset(page.area);
+  if (top < offset || top + height > offset + visible) tk::scroll_to(page.area, std::max(0, top - 12));
+  tk::focus_element(field);
+}
+
+std::optional<GeneralRefusal> door_guard_refusal(const GeneralPage& page, const Json& before, const Json& next) {
+  // With one password for everything, an empty "Options" field removes every guard
+  // on purpose; only separate passwords can lose the door's by leaving its field empty.
+  auto one = next.find("one_password");
+  const bool separate = one != next.end() && one->is_boolean() && !one->get<bool>();
+  if (!separate || password_for("unlock", before).empty() || !password_for("unlock", next).empty())
+    return std::nullopt;
+  for (const auto& [key, f] : page.passwords)
+    if (key == "unlock_password")
+      return GeneralRefusal{"With separate passwords the door needs its own: please fill in \"Door unlock\"", f};
+  return std::nullopt;
 }
 
 void write_general_page(const GeneralPage& page, const NumberReading& numbers, Json& settings) {

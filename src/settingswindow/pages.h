@@ -28,6 +28,15 @@ struct PageBuilders {
 };
 PageBuilders& page_builders();
 
+// Pages that show or keep what came from the history take it anew when the history is
+// deleted while the window is open: a page registers with its own element, and a page
+// whose element has gone (its window closed) is forgotten.
+void when_history_changes(tk::ElementId page, std::function<void()> take_anew);
+// Tells every page still built that the history changed.
+void history_changed();
+// Forgets every page told so far (their window has gone).
+void forget_history_listeners();
+
 // The frame both pages share: the page itself, filling the stacked page within the
 // window's margins, and its left column of lists.
 struct PageColumns {

@@ -107,6 +107,41 @@ void take_working_copy() {
     }
 }
 
+void refresh_page(bool from_fold_button);
+
+// After the history was deleted: what the working copy took from it is taken anew.
+// The tailored rooms are those still stored, with the changes made on this page kept
+// (a stored room's edited apps, a room demoted here); rooms known only from the
+// history go, and so do the hidden files whose stored entry went and the files found.
+void take_history_anew() {
+  RoomsPage& p = state();
+  std::vector<TailoredSuite> now = get_tailored_suites();
+  std::set<std::string> edited;
+  for (TailoredSuite& s : now) {
+    const std::string key = suite_key(s.intention);
+    for (const TailoredSuite& old : p.tailored)
+      if (old.edited && suite_key(old.intention) == key && p.edited_keys.count(key)) s.apps = old.apps;
+    if (s.edited) edited.insert(key);
+  }
+  for (const TailoredSuite& old : p.tailored) {
+    const std::string key = suite_key(old.intention);
+    if (!old.session_id && p.edited_keys.count(key) && !edited.count(key)) {
+      now.insert(now.begin(), old);
+      edited.insert(key);
+    }
+  }
+  p.tailored = std::move(now);
+  p.edited_keys = std::move(edited);
+  const Json& cfg = config();
+  auto hidden = cfg.find("hidden_suite_files");
+  std::erase_if(p.hidden_files, [&](const auto& entry) {
+    return hidden == cfg.end() || !hidden->is_object() || !hidden->contains(entry.first);
+  });
+  p.collections.clear();
+  if (p.selection.kind == "suite" && !suite_named(p.selection.key)) p.selection = {};
+  if (page_exists()) refresh_page(false);
+}
+
 const std::vector<std::string>& collection_names(const TailoredSuite& s) {
   RoomsPage& p = state();
   const std::string key = suite_key(s.intention);
@@ -629,6 +664,7 @@ PageCommit build_rooms_page(tk::ElementId parent) {
   // The lists.
   const PageColumns columns = page_with_list_column(parent);
   p.page = columns.page;
+  when_history_changes(p.page, take_history_anew);
   const tk::ElementId lists = columns.left;
   group_heading(lists, "Standard suites");
   p.rooms_area = group_area(lists);

@@ -94,6 +94,7 @@ std::set<std::string> minus(const std::set<std::string>& a, const std::set<std::
 
 // Hides, destroys and forgets the window (the strip stays as it is).
 void forget_window() {
+  forget_history_listeners();
   auto& open = settings_window_state().open;
   if (!open) return;
   const tk::WindowId w = open->window;
@@ -245,11 +246,13 @@ bool save_settings() {
   const tk::WindowId w = o->window;
   // 1. Whole numbers.
   NumberReading numbers = read_numbers(*o->general);
-  if (!numbers.error.empty()) {
+  auto refuse_on_general = [&](const std::string& message, tk::ElementId field) {
     show_tab("General");
-    set_banner(*o, "Please enter whole numbers (" + numbers.error + ")");
+    show_and_focus(*o->general, field);
+    set_banner(*o, message);
     return false;
-  }
+  };
+  if (!numbers.error.empty()) return refuse_on_general("Please enter whole numbers (" + numbers.error + ")", numbers.field);
   // 2.-4. Into a copy: a page that refuses leaves the settings as they were.
   Json next = config();
   auto refused_by = [&](const std::string& page) {
@@ -264,6 +267,8 @@ bool save_settings() {
   };
   if (refused_by("Rooms")) return false;
   write_general_page(*o->general, numbers, next);
+  if (auto refusal = door_guard_refusal(*o->general, config(), next))
+    return refuse_on_general(refusal->message, refusal->field);
   if (refused_by("Itinerary")) return false;
   // 5.-8.
   config() = std::move(next);
