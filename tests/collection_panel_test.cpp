@@ -62,7 +62,8 @@ class CollectionPanel : public testing::RoomTest {
     write_text(document_path, "x");
     const std::string profile = join_path(join_path(local, "Google\\Chrome\\User Data"), "Default");
     make_folders(profile);
-    Database h(join_path(profile, "History"));
+    chrome_history = join_path(profile, "History");
+    Database h(chrome_history);
     h.exec("CREATE TABLE urls (id INTEGER PRIMARY KEY, url TEXT, title TEXT, last_visit_time INTEGER)");
     h.prepare("INSERT INTO urls (title, url, last_visit_time) VALUES (?, ?, 1)").bind(1, PAGE).bind(2, PAGE_URL).run();
     h.prepare("INSERT INTO urls (title, url, last_visit_time) VALUES ('Long', ?, 2)")
@@ -139,7 +140,7 @@ class CollectionPanel : public testing::RoomTest {
   std::string word() { return app_display_name("winword.exe"); }
   std::string chrome() { return app_display_name("chrome.exe"); }
 
-  std::string home, document_path;
+  std::string home, document_path, chrome_history;
   ProcessId outlook = 0;
 };
 
@@ -363,8 +364,7 @@ TEST_F(CollectionPanel, AnythingUnsafeNeverReachesThePanelOrTheShell) {
   const int64_t id = earlier_session();
   // Addresses from outside: the browser's history for pages, Office's recent files for
   // documents, remembered e-mail addresses. Each name is seen long enough to count.
-  const std::string profile = join_path(join_path(home, "AppData\\Local\\Google\\Chrome\\User Data"), "Default");
-  Database history(join_path(profile, "History"));
+  Database history(chrome_history);
   auto page = [&](const std::string& title, const std::string& url) {
     save_interval(id, "chrome.exe", title + " - Google Chrome", local_now_us(), local_now_us(), 400, std::nullopt);
     history.prepare("INSERT INTO urls (title, url, last_visit_time) VALUES (?, ?, 5)").bind(1, title).bind(2, url).run();
@@ -427,8 +427,7 @@ TEST_F(CollectionPanel, TheSameThingMetTwiceIsOneItem) {
   write_text(pdf, "x");
   save_interval(id, "chrome.exe", "Report.pdf - Google Chrome", local_now_us(), local_now_us(), 700, std::nullopt);
   save_interval(id, "chrome.exe", "Budget sheet (2) - Google Chrome", local_now_us(), local_now_us(), 550, std::nullopt);
-  const std::string profile = join_path(join_path(home, "AppData\\Local\\Google\\Chrome\\User Data"), "Default");
-  Database history(join_path(profile, "History"));
+  Database history(chrome_history);
   history.exec("INSERT INTO urls (title, url, last_visit_time) VALUES ('Report.pdf', 'https://files.example/Report.pdf', 3)");
   history.prepare("INSERT INTO urls (title, url, last_visit_time) VALUES ('Budget sheet (2)', ?, 3)").bind(1, PAGE_URL).run();
 

@@ -516,7 +516,7 @@ TEST_F(CollectionOutlook, AFailingOrSlowPowerShellFindsNothing) {
   EXPECT_TRUE(locate_emails({"Re: plan"}).empty());
   // A probe that does not answer in time counts as no Outlook.
   reset_retrieval_state();
-  sim::world().child_run_ms = OUTLOOK_PROBE_SECONDS * 1000 + 1;
+  sim::world().child_run_ms = OUTLOOK_PROBE_COLD_SECONDS * 1000 + 1;
   EXPECT_FALSE(outlook_reachable());
 }
 

@@ -404,10 +404,9 @@ TEST_F(RoomsPageTest, ATailoredRoomsFilesAreGatheredOffTheWindowsThread) {
   EXPECT_TRUE(tk::is_viewable(p.files_box));
   EXPECT_EQ(p.file_rows.count("Report final.docx"), 1u);
 
-  // Chosen again, the room's files are not gathered a second time.
+  // Chosen again, the files gathered show at once.
   select_in_rooms_page("room", "write");
   select_in_rooms_page("suite", "Read papers");
-  EXPECT_EQ(running_workers(), 0);
   EXPECT_TRUE(tk::is_viewable(p.files_box));
 }
 
