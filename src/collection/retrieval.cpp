@@ -366,8 +366,11 @@ Source office_recent_files() {
         std::string path = percent_decoded(raw);
         if (path.empty() || path.back() == '\\') continue;
         // A web address keeps its escapes: decoded, "%20" would be a blank no
-        // address may hold. Its name is read decoded.
-        found.try_emplace(utf8::lower(last_part(path, "\\/")), is_web_address(raw) ? raw : path);
+        // address may hold. Its name is read decoded. What may not be opened is not
+        // recorded, so that a later entry of the same name can be.
+        const std::string place = is_web_address(raw) ? raw : path;
+        if (!refusal_of(place).empty()) continue;
+        found.try_emplace(utf8::lower(last_part(path, "\\/")), place);
       }
     }
   }
