@@ -62,7 +62,8 @@ class CollectionPanel : public testing::RoomTest {
     write_text(document_path, "x");
     const std::string profile = join_path(join_path(local, "Google\\Chrome\\User Data"), "Default");
     make_folders(profile);
-    Database h(join_path(profile, "History"));
+    chrome_history = join_path(profile, "History");
+    Database h(chrome_history);
     h.exec("CREATE TABLE urls (id INTEGER PRIMARY KEY, url TEXT, title TEXT, last_visit_time INTEGER)");
     h.prepare("INSERT INTO urls (title, url, last_visit_time) VALUES (?, ?, 1)").bind(1, PAGE).bind(2, PAGE_URL).run();
     h.prepare("INSERT INTO urls (title, url, last_visit_time) VALUES ('Long', ?, 2)")
@@ -139,7 +140,7 @@ class CollectionPanel : public testing::RoomTest {
   std::string word() { return app_display_name("winword.exe"); }
   std::string chrome() { return app_display_name("chrome.exe"); }
 
-  std::string home, document_path;
+  std::string home, document_path, chrome_history;
   ProcessId outlook = 0;
 };
 
@@ -361,20 +362,177 @@ TEST_F(CollectionPanel, HidingTheStripOrForgettingTheHistoryClosesIt) {
 
 TEST_F(CollectionPanel, AnythingUnsafeNeverReachesThePanelOrTheShell) {
   const int64_t id = earlier_session();
-  // Remembered addresses and documents from outside, some of them hostile.
+  // Addresses from outside: the browser's history for pages, Office's recent files for
+  // documents, remembered e-mail addresses. Each name is seen long enough to count.
+  Database history(chrome_history);
+  auto page = [&](const std::string& title, const std::string& url) {
+    save_interval(id, "chrome.exe", title + " - Google Chrome", local_now_us(), local_now_us(), 400, std::nullopt);
+    history.prepare("INSERT INTO urls (title, url, last_visit_time) VALUES (?, ?, 5)").bind(1, title).bind(2, url).run();
+  };
+  const std::string mru = "HKCU\\Software\\Microsoft\\Office\\16.0\\Word\\User MRU\\ADAL_1\\File MRU";
+  int values = 0;
+  auto document = [&](const std::string& name, const std::string& place) {
+    save_interval(id, "winword.exe", name + " - Word", local_now_us(), local_now_us(), 400, std::nullopt);
+    sim::set_registry_text(mru, "Item " + std::to_string(++values), "[F00000000]*" + place);
+  };
+  // A file that is there, named as a network path: "//" and this host's path.
+  const std::string shared = join_path(join_path(home, "Elsewhere"), "Shared.docx");
+  make_folders(parent_folder(shared));
+  write_text(shared, "x");
+  page("Blank", "http://a b.example/");
+  page("Quote", "https://a.example/\"onload");
+  page("Tab", "https://a.example/\tb");
+  page("Next line", "https://a.example/\xC2\x85" "b");
+  page("Control", "https://a.example/\xC2\x9F");
+  page("Script", "javascript:alert(1)");
+  page("Local", "file:///C:/Windows/System32/calc.exe");
+  page("Piped", "https://x.sharepoint.com/Deck.pptx?a|b");
+  document("Shared.docx", "/" + shared);
+  document("Unc.docx", "\\\\host\\share\\Unc.docx");
+  document("Device.docx", "\\\\?\\C:\\Users\\me\\Device.docx");
+  document("Slashed.docx", "C:/Users/me/Slashed.docx");
+  document("Dotted.docx", "C:\\Users\\me.\\Dotted.docx");
+  document("Cached.docx", "file://host/share/Cached.docx");
+  document("Spaced.docx", "https://d.example/a b/Spaced.docx");
+  document("Piped.docx", "https://d.example/x|y/Piped.docx");
   config()["found_emails"] = {{EMAIL, "outlook-message:00AB|00CD & calc.exe"}};
-  save_interval(id, "winword.exe", "run.exe.docx - Word", local_now_us(), local_now_us(), 900, std::nullopt);
-  write_text(join_path(join_path(home, "Documents"), "run.exe.docx"), "x");
-  save_interval(id, "winword.exe", "a & b %41 'q'.docx - Word", local_now_us(), local_now_us(), 900, std::nullopt);
-  write_text(join_path(join_path(home, "Documents"), "a & b %41 'q'.docx"), "x");
+  // And what may open, in the shapes that must not be taken for others.
+  page("Shouted", "HTTPS://shouted.example/");
+  page("Macro deck", "https://x.sharepoint.com/Deck.pptm");
+  page("Intranet", "http://intranet.example/Notes.docx");
+
   start();
   ASSERT_TRUE(panel());
+  for (const char* name : {"Blank", "Quote", "Tab", "Next line", "Control", "Script", "Local", "Piped", "Shared.docx",
+                           "Unc.docx", "Device.docx", "Slashed.docx", "Dotted.docx", "Cached.docx", "Spaced.docx",
+                           "Piped.docx", EMAIL.c_str()})
+    EXPECT_FALSE(row(name)) << name;
   EXPECT_TRUE(logged("Left something out of this room's collection: not an Outlook message's address"));
-  EXPECT_FALSE(row(EMAIL));
   hl::click(hl::find_by_text(panel(), RETRIEVAL_ENTER));
-  // "run.exe.docx" is a document; "a & b %41 'q'.docx" is no name a title gives whole.
-  const std::string run_docx = join_path(join_path(home, "Documents"), "run.exe.docx");
-  EXPECT_EQ(opened(), (std::vector<std::string>{document_path, run_docx, PAGE_URL}));
+  EXPECT_EQ(opened(), (std::vector<std::string>{document_path, PAGE_URL, "http://intranet.example/Notes.docx",
+                                                "https://x.sharepoint.com/Deck.pptm", "HTTPS://shouted.example/"}));
+  EXPECT_TRUE(logged("Opening a web page in chrome.exe"));
+  EXPECT_FALSE(logged("Opening a cloud document in chrome.exe")) << "HTTPS is a web page";
+  settle();
+  EXPECT_TRUE(shown_messages().empty());
+}
+
+TEST_F(CollectionPanel, TheSameThingMetTwiceIsOneItem) {
+  const int64_t id = earlier_session();
+  sim::end_process(outlook);
+  // A PDF read in the browser is a page and a document of one name; a page seen under
+  // two titles that lead to one address is one page too.
+  const std::string pdf = join_path(join_path(home, "Downloads"), "Report.pdf");
+  make_folders(parent_folder(pdf));
+  write_text(pdf, "x");
+  save_interval(id, "chrome.exe", "Report.pdf - Google Chrome", local_now_us(), local_now_us(), 700, std::nullopt);
+  save_interval(id, "chrome.exe", "Budget sheet (2) - Google Chrome", local_now_us(), local_now_us(), 550, std::nullopt);
+  Database history(chrome_history);
+  history.exec("INSERT INTO urls (title, url, last_visit_time) VALUES ('Report.pdf', 'https://files.example/Report.pdf', 3)");
+  history.prepare("INSERT INTO urls (title, url, last_visit_time) VALUES ('Budget sheet (2)', ?, 3)").bind(1, PAGE_URL).run();
+
+  start();
+  ASSERT_TRUE(panel());
+  std::vector<std::string> names;
+  for (const CollectionItem& item : retrieval_collection()) names.push_back(item.name);
+  EXPECT_EQ(names, (std::vector<std::string>{DOCUMENT, "Report.pdf", PAGE}));
+  hl::press_key(panel(), tk::Key::Return);
+  EXPECT_EQ(opened(), (std::vector<std::string>{document_path, pdf, PAGE_URL}));
+}
+
+TEST_F(CollectionPanel, TheQuickMenusPanelKeepsTheSessionsTicksAndDismissals) {
+  const int64_t id = earlier_session();
+  sim::end_process(outlook);
+  save_interval(id, "excel.exe", "Budget.xlsx - Excel", local_now_us(), local_now_us(), 800, std::nullopt);
+  write_text(join_path(join_path(home, "Documents"), "Budget.xlsx"), "x");
+  config()["suite_allowlists"][intention_key("plan budget")] = {"chrome.exe", "winword.exe", "excel.exe"};
+  start();
+  ASSERT_TRUE(panel());
+  ASSERT_TRUE(row("Budget.xlsx"));
+  hl::click(tick_of(word()));  // Word and its document unticked
+  hl::click(tk::children(tk::parent(row(app_display_name("excel.exe")))).back());  // Excel dismissed
+  ASSERT_FALSE(row("Budget.xlsx"));
+  hl::click(hl::find_by_text(panel(), RETRIEVAL_ENTER));
+  ASSERT_FALSE(session().current_session_featured_apps.count("winword.exe"));
+  ASSERT_FALSE(session().current_session_featured_apps.count("excel.exe"));
+
+  show_retrieval_panel(true);  // as the quick menu's row does
+  ASSERT_TRUE(panel());
+  EXPECT_FALSE(row(app_display_name("excel.exe"))) << "dismissed this session";
+  EXPECT_FALSE(row("Budget.xlsx"));
+  hl::click(row(PAGE));
+  EXPECT_EQ(opened().back(), PAGE_URL);
+  EXPECT_FALSE(session().current_session_featured_apps.count("winword.exe")) << "unticked at the start";
+  EXPECT_FALSE(session().current_session_featured_apps.count("excel.exe"));
+  EXPECT_TRUE(session().current_session_featured_apps.count("chrome.exe"));
+
+  // An app put back on the strip since stays there when something else opens.
+  allow_app_for_session("winword.exe");
+  show_retrieval_panel(true);
+  hl::click(row(PAGE));
+  EXPECT_TRUE(session().current_session_featured_apps.count("winword.exe"));
+}
+
+TEST_F(CollectionPanel, LateEmailsJoinTheOpenPanelInPlace) {
+  earlier_session();
+  begin_session("plan budget", 5);
+  ASSERT_TRUE(wait_for_workers(20000));
+  hl::advance(WORKER_COLLECT_INTERVAL_MS);  // the gathering's result: the panel shows
+  const tk::WindowId shown = panel();
+  ASSERT_TRUE(shown);
+  const tk::ElementId document_row = row(DOCUMENT);
+  ASSERT_FALSE(row(EMAIL));
+  hl::click(tick_of(PAGE));  // a choice made before the e-mail arrives
+  const tk::Rect before = tk::geometry(shown);
+
+  ASSERT_TRUE(wait_for_workers(20000));
+  hl::advance(WORKER_COLLECT_INTERVAL_MS);  // the look-up's answer
+  ASSERT_EQ(panel(), shown) << "the same panel";
+  EXPECT_EQ(row(DOCUMENT), document_row) << "its rows stay";
+  ASSERT_TRUE(row(EMAIL));
+  EXPECT_TRUE(shows_tick(EMAIL));
+  EXPECT_TRUE(shows_tick(app_display_name("outlook.exe")));
+  EXPECT_FALSE(shows_tick(PAGE)) << "the choice made stays";
+  const tk::Rect after = tk::geometry(shown);
+  EXPECT_EQ(after.y, before.y) << "the rows under the pointer stay put";
+  EXPECT_GT(after.height, before.height);
+}
+
+TEST_F(CollectionPanel, LateEmailsJoinThePanelFromTheQuickMenuToo) {
+  earlier_session();
+  begin_session("plan budget", 5);
+  ASSERT_TRUE(wait_for_workers(20000));
+  hl::advance(WORKER_COLLECT_INTERVAL_MS);
+  ASSERT_TRUE(panel());
+  hl::press_key(panel(), tk::Key::Escape);
+  show_retrieval_panel(true);
+  const tk::WindowId shown = panel();
+  ASSERT_TRUE(wait_for_workers(20000));
+  hl::advance(WORKER_COLLECT_INTERVAL_MS);
+  ASSERT_EQ(panel(), shown);
+  ASSERT_TRUE(row(EMAIL));
+  EXPECT_EQ(tk::children(tk::parent(row(EMAIL))).front(), row(EMAIL)) << "no tick from the menu";
+  hl::click(row(EMAIL));
+  settle();
+  EXPECT_EQ(shown_messages(), std::vector<std::string>{"00AB"});
+}
+
+TEST_F(CollectionPanel, OutlookAwayAtOneSessionIsAskedAgainAtTheNext) {
+  earlier_session();
+  sim::world().child_answer = [](const sim::ChildRun& run) -> std::optional<std::string> {
+    return run.arguments.back().find("REACHED") != std::string::npos ? "REFUSED" : "";
+  };
+  start();
+  EXPECT_TRUE(logged("Outlook found 0 of this room's emails"));
+  end_session("manual_release");
+  sim::world().child_answer = [](const sim::ChildRun& run) -> std::optional<std::string> {
+    const std::string& script = run.arguments.back();
+    if (script.find("REACHED") != std::string::npos) return "REACHED";
+    return script.find("ROOM_EMAIL_SUBJECTS") != std::string::npos ? "FOUND 0 00AB 00CD" : "";
+  };
+  start();
+  EXPECT_TRUE(logged("Outlook found 1 of this room's emails"));
+  EXPECT_TRUE(row(EMAIL));
 }
 
 TEST_F(CollectionPanel, AFailingGatheringIsLoggedAndGivesNothing) {

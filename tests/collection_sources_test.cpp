@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "base/paths.h"
+#include "collection/panel.h"
 #include "collection/retrieval.h"
 #include "collection/titles.h"
 #include "common/files.h"
@@ -91,7 +92,42 @@ TEST(CollectionOpening, OnlyWebPagesAndLocalDocumentsAreOpened) {
       {"HTTP://example.com/", "HTTP://example.com/"},
       {"https://x.sharepoint.com/Report.docx?web=1#p", "ms-word:ofe|u|https://x.sharepoint.com/Report.docx?web=1#p"},
       {"https://x.sharepoint.com/Budget.XLSX", "ms-excel:ofe|u|https://x.sharepoint.com/Budget.XLSX"},
-      {"https://x.sharepoint.com/Deck.pptm", "ms-powerpoint:ofe|u|https://x.sharepoint.com/Deck.pptm"},
+      {"https://x.sharepoint.com/Deck.pptx", "ms-powerpoint:ofe|u|https://x.sharepoint.com/Deck.pptx"},
+      // Office edits only macro-free types, and only from https; the rest are web pages.
+      {"https://x.sharepoint.com/Deck.pptm", "https://x.sharepoint.com/Deck.pptm"},
+      {"https://x.sharepoint.com/Book.xlsm", "https://x.sharepoint.com/Book.xlsm"},
+      {"https://x.sharepoint.com/Old.doc", "https://x.sharepoint.com/Old.doc"},
+      {"http://intranet.example/Report.docx", "http://intranet.example/Report.docx"},
+      // "|" separates the Office scheme's arguments: never inside an address it wraps.
+      {"https://a.example/b.docx?x|y", std::nullopt},
+      {"https://a.example/b.pdf?x|y", "https://a.example/b.pdf?x|y"},
+      // A browser's address holds no white space, quote or control character.
+      {"http://a b/", std::nullopt},
+      {"https://a.example/\"b", std::nullopt},
+      {"https://a.example/\tb", std::nullopt},
+      {"https://a.example/\xC2\xA0" "b", std::nullopt},
+      {"https://a.example/\xE2\x80\xA8" "b", std::nullopt},
+      {"https://a.example/\x7F" "b", std::nullopt},
+      {"https://a.example/\xC2\x80" "b", std::nullopt},
+      {"https://a.example/\xC2\x85" "b", std::nullopt},
+      {"https://a.example/\xC2\x9F", std::nullopt},
+      {"https://a.example/\xC2\xA9", "https://a.example/\xC2\xA9"},
+      {"C:\\Users\\me\\\xC2\x9B" "a.docx", std::nullopt},
+      // A local document is a drive's path with backslashes, as Windows will read it.
+      {"C:/x.pdf", std::nullopt},
+      {"C:\\Users/me\\x.pdf", std::nullopt},
+      {"C:x.pdf", std::nullopt},
+      {"\\\\?\\C:\\x.pdf", std::nullopt},
+      {"\\\\.\\C:\\x.pdf", std::nullopt},
+      {"C:\\Users\\me\\x.pdf.", std::nullopt},
+      {"C:\\Users\\me\\x.pdf ", std::nullopt},
+      {"C:\\Users\\me.\\x.pdf", std::nullopt},
+      {"C:\\Users\\me\\\\x.pdf", std::nullopt},
+      {"C:\\Users\\me\\a\"b.pdf", std::nullopt},
+      {"C:\\Users\\me\\x.pdf:Zone.Identifier", std::nullopt},
+      {"C:\\Users\\me\\run.exe", std::nullopt},
+      {"C:\\Users\\me\\run.bat", std::nullopt},
+      {"C:\\Users\\me\\page.hta", std::nullopt},
       {"https://example.com/report.pdf", "https://example.com/report.pdf"},
       {"https://example.com/?file=a.docx", "https://example.com/?file=a.docx"},
       {"C:\\Users\\me\\Documents\\Budget.xlsx", "C:\\Users\\me\\Documents\\Budget.xlsx"},
@@ -112,6 +148,17 @@ TEST(CollectionOpening, OnlyWebPagesAndLocalDocumentsAreOpened) {
       {"", std::nullopt},
   };
   for (const auto& [address, target] : cases) EXPECT_EQ(opening_address(address), target) << address;
+#ifdef _WIN32
+  // The current drive's root is no local document (elsewhere "/" starts this host's own paths).
+  EXPECT_EQ(opening_address("/x.pdf"), std::nullopt);
+#endif
+
+  // The kind logged reads schemes without regard to case, as the opening does.
+  const std::vector<std::pair<std::string, std::string>> kinds = {
+      {"HTTPS://a.example/", "a web page"},         {"https://a.example/", "a web page"},
+      {"ms-word:ofe|u|https://a/b.docx", "a cloud document"}, {"C:\\d\\Report.PDF", "a pdf file"},
+      {"outlook-message:00AB|00CD", "an email"},    {"C:\\d\\notes", "a plain file"}};
+  for (const auto& [address, kind] : kinds) EXPECT_EQ(kind_of_address(address), kind) << address;
 
   EXPECT_TRUE(offerable_address("outlook-message:00AB|00CD"));
   EXPECT_FALSE(offerable_address("outlook-message:00AB"));
@@ -312,11 +359,53 @@ TEST_F(CollectionSources, DocumentsComeFromTheFoldersThenOfficesListsThenItsCach
   EXPECT_EQ(found["Deep Plan.docx"], deep);
   EXPECT_EQ(found["Memo.docx"], from_mru);
   EXPECT_EQ(found.count("Missing.docx"), 0u) << "a remembered file that is gone";
-  EXPECT_EQ(found["Shared Sheet.xlsx"], "https://d.docs.live.net/abc/Shared Sheet.xlsx") << "escapes decoded";
+  EXPECT_EQ(found["Shared Sheet.xlsx"], "https://d.docs.live.net/abc/Shared%20Sheet.xlsx")
+      << "the name decoded, the address kept as a browser takes it";
   EXPECT_EQ(found["report.docx"], "https://x.sharepoint.com/sites/t/Report.docx") << "the properly cased spelling";
   EXPECT_EQ(found["Deck.pptx"], "https://x.sharepoint.com/sites/t/Deck.pptx") << "from UTF-16 text";
   EXPECT_EQ(found.count("Ignored.docx"), 0u);
   EXPECT_EQ(found["A & B %41 'Q'.docx"], weird) << "names compare without case, nothing in them decoded";
+}
+
+TEST_F(CollectionSources, PlacesThatMayNotBeOpenedAreNeverLookedAt) {
+  // Each names a file that exists here; a network or unopenable path is passed over
+  // before the disk is asked (asking for \\host\share\x.docx reaches that host).
+  // "//" followed by a path of this host is the same file to it, and a network path
+  // to Windows.
+  const std::string shared = document({"Shared", "Minutes.docx"});
+  const std::string local = document({"Elsewhere", "Minutes.docx"});
+  const std::string mru = "HKCU\\Software\\Microsoft\\Office\\16.0\\Word\\User MRU\\ADAL_1\\File MRU";
+  sim::set_registry_text(mru, "Item 1", "[F00000000]*/" + shared);
+  sim::set_registry_text("HKCU\\Software\\Microsoft\\Office\\16.0\\Excel\\User MRU\\ADAL_1\\File MRU", "Item 1",
+                         "[F00000000]*" + local);
+  EXPECT_EQ(locate({"Minutes.docx"}), (Locations{{"Minutes.docx", local}}));
+}
+
+TEST_F(CollectionSources, OnlyTheWantedTitlesAreReadWithTheVisitsNotYetWrittenBack) {
+  use_own_temporary_folder();
+  const std::string path = history_file("Google\\Chrome\\User Data",
+                                        {{"\xC3\x89" "crire - Plan", "https://old.example/ecrire", 1},
+                                         {"Other", "https://other.example/", 2}});
+  // The browser keeps its history in write-ahead mode: recent visits wait in the
+  // "-wal" file beside it while the browser runs.
+  Database browser(path);
+  browser.exec("PRAGMA journal_mode=WAL");
+  browser.exec("PRAGMA wal_autocheckpoint=0");
+  browser.prepare("INSERT INTO urls (title, url, last_visit_time) VALUES (?, ?, 3)")
+      .bind(1, "Fresh")
+      .bind(2, "https://fresh.example/")
+      .run();
+  browser.prepare("INSERT INTO urls (title, url, last_visit_time) VALUES (?, ?, 4)")
+      .bind(1, " \xC3\xA9" "CRIRE - plan ")
+      .bind(2, "https://new.example/ecrire")
+      .run();
+  ASSERT_TRUE(file_exists(path + "-wal"));
+
+  Locations found = locate_pages({"Fresh", "\xC3\xA9" "crire - Plan"});
+  EXPECT_EQ(found, (Locations{{"Fresh", "https://fresh.example/"},
+                              {"\xC3\xA9" "crire - Plan", "https://new.example/ecrire"}}))
+      << "titles compared trimmed and in lower case, letters of any script";
+  EXPECT_TRUE(temporary_files().empty());
 }
 
 // ---- Outlook through PowerShell ---------------------------------------------------------------
@@ -366,7 +455,7 @@ TEST_F(CollectionOutlook, SubjectsWithLineBreaksKeepTheOthersInPlace) {
   EXPECT_EQ(env(sim::world().child_runs.back(), "ROOM_EMAIL_SUBJECTS"), "\nSecond\n");
 }
 
-TEST_F(CollectionOutlook, TheProbeIsAnsweredOncePerRun) {
+TEST_F(CollectionOutlook, ANoIsKeptUntilTheNextSessionAYesForTheRun) {
   answer("REFUSED", "FOUND 0 00AB 00CD");
   EXPECT_TRUE(locate_emails({"Re: plan"}).empty());
   answer("REACHED", "FOUND 0 00AB 00CD");  // Outlook started later
@@ -374,6 +463,41 @@ TEST_F(CollectionOutlook, TheProbeIsAnsweredOncePerRun) {
   EXPECT_FALSE(outlook_reachable());
   EXPECT_EQ(sim::world().child_runs.size(), 1u);
   EXPECT_TRUE(locate_emails({}).empty());
+
+  ask_outlook_again_if_it_was_away();  // the next session
+  EXPECT_EQ(locate_emails({"Re: plan"}), (Locations{{"Re: plan", "outlook-message:00AB|00CD"}}));
+  answer("REFUSED", "");
+  ask_outlook_again_if_it_was_away();
+  EXPECT_TRUE(outlook_reachable()) << "a yes is not asked again";
+  EXPECT_EQ(sim::world().child_runs.size(), 3u);
+}
+
+TEST_F(CollectionOutlook, WarningsOnStandardErrorNeverSpoilTheAnswer) {
+  answer("REACHED", "FOUND 0 00AB 00CD", "SHOWN");
+  sim::world().child_error_output = [](const sim::ChildRun&) {
+    return std::string("WARNING: The names of some imported commands include unapproved verbs.\r\n");
+  };
+  EXPECT_TRUE(outlook_reachable());
+  EXPECT_EQ(locate_emails({"Re: plan"}), (Locations{{"Re: plan", "outlook-message:00AB|00CD"}}));
+  EXPECT_TRUE(show_message("outlook-message:00AB|00CD"));
+}
+
+TEST_F(CollectionOutlook, TheRunsFirstProbeHasTimeForPowerShellsColdStart) {
+  const int cold_start_ms = (OUTLOOK_PROBE_SECONDS + 2) * 1000;
+  ASSERT_LT(cold_start_ms, OUTLOOK_PROBE_COLD_SECONDS * 1000);
+  answer("REACHED", "");
+  sim::world().child_run_ms = cold_start_ms;
+  EXPECT_TRUE(outlook_reachable());
+
+  // A later probe (Outlook was away at first) finds PowerShell warm: the shorter limit.
+  reset_retrieval_state();
+  sim::world().child_run_ms = 0;
+  answer("REFUSED", "");
+  EXPECT_FALSE(outlook_reachable());
+  ask_outlook_again_if_it_was_away();
+  answer("REACHED", "");
+  sim::world().child_run_ms = cold_start_ms;
+  EXPECT_FALSE(outlook_reachable());
 }
 
 TEST_F(CollectionOutlook, AFailingOrSlowPowerShellFindsNothing) {
@@ -392,7 +516,7 @@ TEST_F(CollectionOutlook, AFailingOrSlowPowerShellFindsNothing) {
   EXPECT_TRUE(locate_emails({"Re: plan"}).empty());
   // A probe that does not answer in time counts as no Outlook.
   reset_retrieval_state();
-  sim::world().child_run_ms = OUTLOOK_PROBE_SECONDS * 1000 + 1;
+  sim::world().child_run_ms = OUTLOOK_PROBE_COLD_SECONDS * 1000 + 1;
   EXPECT_FALSE(outlook_reachable());
 }
 

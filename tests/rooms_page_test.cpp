@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
+#include "base/worker.h"
+#include "common/files.h"
 #include "controls/lists.h"
 #include "history/history.h"
 #include "session/rooms.h"
@@ -13,6 +15,7 @@
 #include "support/fixture.h"
 #include "support/page_window.h"
 #include "toolkit/headless/headless.h"
+#include "winlayer/sim/sim.h"
 
 namespace hushden {
 namespace {
@@ -379,6 +382,32 @@ TEST_F(RoomsPageTest, FilesHiddenFromATailoredRoomAreStoredSorted) {
   select_in_rooms_page("room", "write");
   select_in_rooms_page("suite", "Read papers");
   EXPECT_FALSE(tk::is_viewable(p.files_box));
+}
+
+TEST_F(RoomsPageTest, ATailoredRoomsFilesAreGatheredOffTheWindowsThread) {
+  const std::string home = join_path(temp_dir(), "home");
+  sim::world().environment["USERPROFILE"] = home;
+  const std::string documents = join_path(home, "Documents");
+  make_folders(documents);
+  write_text(join_path(documents, "Report final.docx"), "x");
+  int64_t id = log_session_start("Read papers", 30, std::nullopt);
+  save_interval(id, "winword.exe", "Report final.docx - Word", local_now_us(), local_now_us(), 900, std::nullopt);
+  log_session_end(id, "timer", std::set<std::string>{"winword.exe"});
+  RoomsPage& p = build();
+
+  select_in_rooms_page("suite", "Read papers");
+  EXPECT_FALSE(p.collections.count("read papers")) << "the window goes on while the history is read";
+  EXPECT_FALSE(tk::is_viewable(p.files_box));
+  ASSERT_TRUE(wait_for_workers(20000));
+  hl::advance(WORKER_COLLECT_INTERVAL_MS);
+  EXPECT_TRUE(p.selection.files_shown);
+  EXPECT_TRUE(tk::is_viewable(p.files_box));
+  EXPECT_EQ(p.file_rows.count("Report final.docx"), 1u);
+
+  // Chosen again, the files gathered show at once.
+  select_in_rooms_page("room", "write");
+  select_in_rooms_page("suite", "Read papers");
+  EXPECT_TRUE(tk::is_viewable(p.files_box));
 }
 
 TEST_F(RoomsPageTest, TheSettingsWindowBuildsBothPagesAndSaveWritesThem) {

@@ -110,6 +110,10 @@ GatheredCollection collection_for_room(const CollectionInputs& in, std::optional
     all.insert(all.end(), pages.begin(), pages.end());
     all.insert(all.end(), emails.begin(), emails.end());
     std::stable_sort(all.begin(), all.end(), [](const FoundItem& a, const FoundItem& b) { return a.seconds > b.seconds; });
+    // The same thing met twice is one item: a PDF read in the browser is both a
+    // document and a page of that name. Items are known by their names, so two of
+    // one name are one as well, whatever their addresses.
+    std::set<std::string> names_met, targets_met;
     for (const FoundItem& f : all) {
       if (limit && out.items.size() >= *limit) break;
       auto place = places.find(f.name);
@@ -119,6 +123,8 @@ GatheredCollection collection_for_room(const CollectionInputs& in, std::optional
         log_info("Left something out of this room's collection: " + why);
         continue;
       }
+      const std::string target = utf8::lower(opening_address(place->second).value_or(place->second));
+      if (!names_met.insert(utf8::lower(f.name)).second || !targets_met.insert(target).second) continue;
       out.items.push_back({f.name, f.process, place->second});
     }
     return out;
@@ -135,6 +141,8 @@ void empty_the_collection() {
   c.retrieval_chosen.clear();
   c.retrieval_apps_chosen.clear();
   c.retrieval_apps_offered.clear();
+  c.ticks_set = false;
+  c.apps_dismissed.clear();
   ++c.gathering;  // a gathering still running is for another session now
 }
 
@@ -142,6 +150,7 @@ void start_gathering_the_collection(const std::string& intention) {
   CollectionState& c = collection_state();
   const uint64_t gathering = ++c.gathering;
   const std::optional<int64_t> session_id = session().current_session_id;
+  ask_outlook_again_if_it_was_away();
   CollectionInputs inputs = collection_inputs(intention, session().current_session_allowlist);
   log_info("Curating this room's collection...");
   start_worker(
@@ -199,7 +208,9 @@ void look_up_emails_later() {
         std::vector<CollectionItem> added;
         for (const auto& [subject, address] : emails) {
           bool known = std::any_of(c.retrieval_collection.begin(), c.retrieval_collection.end(),
-                                   [&](const CollectionItem& i) { return i.name == subject; });
+                                   [&](const CollectionItem& i) {
+                                     return utf8::lower(i.name) == utf8::lower(subject) || i.address == address;
+                                   });
           auto process = process_of.find(subject);
           if (known || process == process_of.end()) continue;
           c.retrieval_collection.push_back({subject, process->second, address});
@@ -266,8 +277,10 @@ std::string kind_of_address(const std::string& address) {
   if (address.starts_with(EMAIL_ADDRESS_PREFIX)) return "an email";
   size_t scheme = address.find("://");
   bool has_scheme = scheme != std::string::npos && scheme < 12;
-  if (has_scheme && address.starts_with("http")) return "a web page";
-  if (has_scheme || address.starts_with("ms-")) return "a cloud document";
+  // Schemes are read without regard to case, as the opening reads them.
+  const std::string scheme_part = utf8::lower(address.substr(0, std::min<size_t>(address.size(), 12)));
+  if (has_scheme && scheme_part.starts_with("http")) return "a web page";
+  if (has_scheme || scheme_part.starts_with("ms-")) return "a cloud document";
   std::string file = address.substr(address.find_last_of("\\/") == std::string::npos ? 0 : address.find_last_of("\\/") + 1);
   size_t dot = file.rfind('.');
   std::string ext = dot == std::string::npos ? "" : utf8::lower(file.substr(dot + 1));

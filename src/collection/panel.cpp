@@ -89,6 +89,17 @@ void take_rows_out(const std::function<bool(const CollectionState::Row&)>& which
   for (const CollectionState::Row& r : rows)
     if (which(r) && tk::exists(r.frame)) tk::destroy_element(r.frame);
   std::erase_if(rows, which);
+  auto& groups = st().groups;
+  for (auto it = groups.begin(); it != groups.end();) {
+    const bool empty = std::none_of(rows.begin(), rows.end(),
+                                    [&](const CollectionState::Row& r) { return r.process == it->first; });
+    if (!empty) {
+      ++it;
+      continue;
+    }
+    if (tk::exists(it->second)) tk::destroy_element(it->second);
+    it = groups.erase(it);
+  }
   if (rows.empty())
     hide_retrieval_panel();
   else
@@ -103,6 +114,7 @@ void dismiss_item(const std::string& name) {
 void dismiss_app(const std::string& process) {
   CollectionState& c = st();
   take_rows_out([&](const CollectionState::Row& r) { return r.process == process; });
+  c.apps_dismissed.insert(process);
   c.retrieval_apps_chosen.erase(process);
   for (const std::string& name : items_of(process)) c.retrieval_chosen.erase(name);
   // Unless a question comes first, the panel keeps itself while the strip changes.
@@ -279,13 +291,44 @@ bool dismissed_name(const std::string& name) {
   return false;
 }
 
+// An app's group: its app row, with a browser's fold chevron, then its items.
+void add_group(const std::string& process, const std::vector<std::string>& items) {
+  CollectionState& c = st();
+  tk::ElementId group = tk::add_frame(c.body);
+  tk::set_fill(group, SECONDARY_BG);
+  tk::pack(group, {.anchor = tk::Anchor::W, .pady = {c.groups.empty() ? 0 : RETRIEVAL_GROUP_GAP, 0}});
+  c.groups[process] = group;
+  CollectionState::Row app_row = add_row(group, app_display_name(process), process, std::nullopt, 0);
+  c.rows.push_back(app_row);
+  const bool browser = is_browser(process) && !items.empty();
+  if (browser) {
+    if (!c.folded.count(process)) c.folded[process] = config().value("fold_webpages", false) == true;
+    add_fold_chevron(app_row, process);
+  }
+  for (const std::string& item : items) {
+    CollectionState::Row r = add_row(group, item, process, item, RETRIEVAL_TIGHT_GAP);
+    if (browser && c.folded[process]) tk::set_visible(r.frame, false);
+    c.rows.push_back(r);
+  }
+}
+
+// A panel that grew keeps its place, so that the rows under the pointer stay put;
+// only when it would run off the screen's foot does it move up.
+void keep_on_screen() {
+  if (!panel_open()) return;
+  tk::WindowId w = st().panel;
+  tk::update_layout(w);
+  const tk::Rect g = tk::geometry(w);
+  const int screen_height = tk::screen_size().second;
+  if (g.y + g.height > screen_height) tk::move(w, g.x, std::max(0, screen_height - g.height));
+}
+
 }  // namespace
 
 void show_retrieval_panel(bool from_menu) {
   CollectionState& c = st();
   const std::set<std::string> offered_set = apps_the_room_offers();
   if (c.retrieval_collection.empty() && offered_set.empty()) return;
-  c.from_menu = from_menu;
   if (panel_open()) {
     tk::raise(c.panel);
     give_window_the_foreground(c.panel);
@@ -297,11 +340,18 @@ void show_retrieval_panel(bool from_menu) {
     return utf8::lower(app_display_name(a)) < utf8::lower(app_display_name(b));
   });
 
-  c.retrieval_chosen.clear();
-  c.retrieval_apps_chosen.clear();
-  for (const CollectionItem& i : c.retrieval_collection) {
-    c.retrieval_chosen.insert(i.name);
-    c.retrieval_apps_chosen.insert(i.process);
+  c.from_menu = from_menu;
+  // The first panel of a session ticks everything; later ones (from the quick menu)
+  // keep what was unticked or dismissed since, so that opening from them puts
+  // nothing back on the strip that the person took off it.
+  if (!c.ticks_set) {
+    c.retrieval_chosen.clear();
+    c.retrieval_apps_chosen.clear();
+    for (const CollectionItem& i : c.retrieval_collection) {
+      c.retrieval_chosen.insert(i.name);
+      c.retrieval_apps_chosen.insert(i.process);
+    }
+    c.ticks_set = true;
   }
   const std::set<std::string> on_strip = apps_on_the_taskbar();
   for (const std::string& name : offered)
@@ -311,6 +361,7 @@ void show_retrieval_panel(bool from_menu) {
   tk::WindowId w = prompt_window(RETRIEVAL_PANEL_TITLE);
   c.panel = w;
   c.rows.clear();
+  c.groups.clear();
   c.chevrons.clear();
   c.holding = false;
   tk::ElementId root = tk::root(w);
@@ -319,36 +370,22 @@ void show_retrieval_panel(bool from_menu) {
   tk::set_text_colour(heading, TEXT_COLOR);
   tk::set_justify(heading, tk::Justify::Left);
   tk::pack(heading, {.anchor = tk::Anchor::W, .padx = {12, 12}, .pady = {10, 6}});
-  tk::ElementId body = tk::add_frame(root);
-  tk::pack(body, {.fill = tk::Fill::X});
+  c.body = tk::add_frame(root);
+  tk::set_fill(c.body, SECONDARY_BG);
+  tk::pack(c.body, {.fill = tk::Fill::X});
 
   // One group per app: those of the items in the order first met, then the offered
-  // apps that have no items.
+  // apps that have no items. Apps dismissed from the panel stay out this session.
   std::vector<std::string> groups;
   for (const CollectionItem& i : c.retrieval_collection)
     if (!dismissed_name(i.process) && std::find(groups.begin(), groups.end(), i.process) == groups.end())
       groups.push_back(i.process);
   for (const std::string& name : offered)
     if (std::find(groups.begin(), groups.end(), name) == groups.end()) groups.push_back(name);
+  std::erase_if(groups, [&](const std::string& process) { return c.apps_dismissed.count(process) > 0; });
 
-  const bool fold = config().value("fold_webpages", false) == true;
-  for (size_t g = 0; g < groups.size(); ++g) {
-    const std::string& process = groups[g];
-    const std::string name = app_display_name(process);
-    CollectionState::Row app_row = add_row(body, name, process, std::nullopt, g == 0 ? 0 : RETRIEVAL_GROUP_GAP);
-    c.rows.push_back(app_row);
-    const std::vector<std::string> items = items_of(process);
-    const bool browser = is_browser(process) && !items.empty();
-    if (browser) {
-      c.folded[process] = fold;
-      add_fold_chevron(app_row, process);
-    }
-    for (const std::string& item : items) {
-      CollectionState::Row r = add_row(body, item, process, item, RETRIEVAL_TIGHT_GAP);
-      if (browser && c.folded[process]) tk::set_visible(r.frame, false);
-      c.rows.push_back(r);
-    }
-  }
+  c.folded.clear();
+  for (const std::string& process : groups) add_group(process, items_of(process));
   paint_rows();
   fit_width();
   if (!from_menu) {
@@ -392,6 +429,8 @@ void hide_retrieval_panel() {
   tk::WindowId w = c.panel;
   c.panel = 0;
   c.rows.clear();
+  c.groups.clear();
+  c.body = 0;
   c.chevrons.clear();
   c.holding = false;
   if (w && tk::window_exists(w)) tk::destroy(w);
@@ -399,24 +438,30 @@ void hide_retrieval_panel() {
 
 void offer_late_emails(const std::vector<CollectionItem>& emails) {
   CollectionState& c = st();
-  if (!panel_open() || c.from_menu) return;
-  std::set<std::string> chosen = c.retrieval_chosen, apps_chosen = c.retrieval_apps_chosen;
+  std::vector<CollectionItem> offered;
   for (const CollectionItem& e : emails) {
-    chosen.insert(e.name);
-    apps_chosen.insert(e.process);
+    if (c.apps_dismissed.count(e.process)) continue;  // dismissed from the panel this session
+    c.retrieval_chosen.insert(e.name);
+    c.retrieval_apps_chosen.insert(e.process);
+    offered.push_back(e);
   }
-  std::map<std::string, bool> folded = c.folded;
-  hide_retrieval_panel();
-  show_retrieval_panel(false);
-  c.retrieval_chosen = std::move(chosen);
-  c.retrieval_apps_chosen = std::move(apps_chosen);
-  for (const auto& [browser, away] : folded)
-    if (c.folded.count(browser)) {
-      c.folded[browser] = away;
-      show_pages(browser, !away);
-      paint_chevron(browser);
+  if (!panel_open()) return;
+  // Their rows join the open panel where they belong, under their app's row (a new
+  // group at the foot); nothing else moves.
+  for (const CollectionItem& e : offered) {
+    auto group = c.groups.find(e.process);
+    if (group == c.groups.end() || !tk::exists(group->second)) {
+      add_group(e.process, {e.name});
+      continue;
     }
+    CollectionState::Row r = add_row(group->second, e.name, e.process, e.name, RETRIEVAL_TIGHT_GAP);
+    auto folded = c.folded.find(e.process);
+    if (folded != c.folded.end() && folded->second) tk::set_visible(r.frame, false);
+    c.rows.push_back(r);
+  }
   paint_rows();
+  fit_width();
+  keep_on_screen();
 }
 
 tk::WindowId retrieval_panel() { return panel_open() ? st().panel : 0; }

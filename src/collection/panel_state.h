@@ -23,6 +23,11 @@ struct CollectionState {
   std::optional<int64_t> email_lookup_session;
   bool email_lookup_busy = false;
 
+  // Ticks are set once a session, when the panel is first built; every later panel
+  // keeps them, and leaves out the apps dismissed from it.
+  bool ticks_set = false;
+  std::set<std::string> apps_dismissed;
+
   // the panel
   tk::WindowId panel = 0;
   bool from_menu = false;
@@ -33,13 +38,16 @@ struct CollectionState {
     std::optional<std::string> item;   // an item row's name
   };
   std::vector<Row> rows;
+  // Each app's group of rows (its app row, then its items), in the panel's body.
+  tk::ElementId body = 0;
+  std::map<std::string, tk::ElementId> groups;
   // A browser's page rows, and whether they are folded away.
   std::map<std::string, bool> folded;
   std::map<std::string, tk::ElementId> chevrons;
 };
 CollectionState& collection_state();
-// E-mails the look-up found while the panel of the session's start is still open
-// join it, ticked, beside what was chosen so far.
+// E-mails the look-up found join the ticks beside what was chosen so far, and an
+// open panel gets their rows in place.
 void offer_late_emails(const std::vector<CollectionItem>& emails);
 
 }  // namespace hushden

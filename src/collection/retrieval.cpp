@@ -15,6 +15,7 @@
 #include "base/paths.h"
 #include "collection/titles.h"
 #include "common/files.h"
+#include "common/outside_text.h"
 #include "common/utf8.h"
 #include "history/database.h"
 #include "winlayer/winlayer.h"
@@ -35,18 +36,23 @@ constexpr std::array<std::string_view, 4> HISTORY_PLACES = {
 constexpr const char* OFFICE_CACHE = "Microsoft\\Office\\16.0\\OfficeFileCache";
 constexpr std::string_view CACHE_METADATA_SUFFIX = ".c4";
 constexpr std::array<std::string_view, 3> OFFICE_APPS = {"Word", "Excel", "PowerPoint"};
+// Cloud documents Office opens for editing through its own schemes: only the
+// types that cannot carry macros (the legacy binary formats and templates can).
 struct OfficeScheme {
   std::string_view scheme;
-  std::array<std::string_view, 7> extensions;
+  std::array<std::string_view, 4> extensions;
 };
 constexpr std::array<OfficeScheme, 3> OFFICE_SCHEMES = {{
-    {"ms-word", {"doc", "docx", "docm", "dot", "dotx", "rtf", "odt"}},
-    {"ms-excel", {"xls", "xlsx", "xlsm", "csv", "ods"}},
-    {"ms-powerpoint", {"ppt", "pptx", "pptm", "odp"}},
+    {"ms-word", {"docx", "dotx", "rtf", "odt"}},
+    {"ms-excel", {"xlsx", "csv", "ods"}},
+    {"ms-powerpoint", {"pptx", "odp"}},
 }};
 // Types Windows runs rather than opens, besides those PATHEXT names.
 constexpr std::array<std::string_view, 11> RUNNABLE_TYPES = {".lnk", ".url", ".scr", ".hta", ".msi", ".ps1",
                                                              ".vbs", ".js",  ".jse", ".wsf", ".cpl"};
+// Titles asked for in one query of a browser's history (SQLite allows 32766
+// parameters, older builds 999).
+constexpr size_t TITLES_PER_QUERY = 500;
 constexpr const char* DEFAULT_PATHEXT = ".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC";
 
 const char* PROBE_SCRIPT =
@@ -84,9 +90,14 @@ const char* SHOW_MESSAGE =
     "$session = $outlook.GetNamespace('MAPI'); "
     "$session.GetItemFromID($env:ROOM_EMAIL_ENTRY, $env:ROOM_EMAIL_STORE).Display(); Write-Output 'SHOWN'";
 
+// Why an address is not to be opened; empty when it may be (with the opening below).
+std::string refusal_of(const std::string& address);
+
 struct RetrievalState {
   std::mutex probe_lock;
   std::optional<bool> outlook_reachable;
+  // PowerShell's first start of a run loads it from disk: that probe gets longer.
+  bool probed = false;
 };
 RetrievalState& state() {
   static RetrievalState s;
@@ -108,10 +119,7 @@ bool is_web_address(std::string_view address) {
   return starts_with_any_case(address, "http://") || starts_with_any_case(address, "https://");
 }
 
-bool has_control_character(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-}
-
+// C0 controls, DEL and the C1 controls (U+0080 to U+009F, written C2 80 to C2 9F).
 bool is_hex_run(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
@@ -244,6 +252,8 @@ class TemporaryCopy {
     std::string name = std::string("room-history-") + hex + ".db";
     path_ = join_path(folder, name);
     copied_ = copy_file_with_times(source, path_, nullptr);
+    // The write-ahead log holds the visits not yet written into the file itself.
+    if (copied_ && file_exists(source + "-wal")) copy_file_with_times(source + "-wal", path_ + "-wal", nullptr);
   }
   ~TemporaryCopy() {
     if (path_.empty()) return;
@@ -344,9 +354,15 @@ Source office_recent_files() {
         auto data = registry_text(files, *value);
         if (!data) continue;
         size_t star = data->rfind('*');
-        std::string path = percent_decoded(star == std::string::npos ? *data : data->substr(star + 1));
+        const std::string raw = star == std::string::npos ? *data : data->substr(star + 1);
+        std::string path = percent_decoded(raw);
         if (path.empty() || path.back() == '\\') continue;
-        found.try_emplace(utf8::lower(last_part(path, "\\/")), path);
+        // A web address keeps its escapes: decoded, "%20" would be a blank no
+        // address may hold. Its name is read decoded. What may not be opened is not
+        // recorded, so that a later entry of the same name can be.
+        const std::string place = is_web_address(raw) ? raw : path;
+        if (!refusal_of(place).empty()) continue;
+        found.try_emplace(utf8::lower(last_part(path, "\\/")), place);
       }
     }
   }
@@ -455,6 +471,8 @@ Source office_document_cache() {
   return found;
 }
 
+// What the script printed to its standard output, trimmed: its warnings and errors
+// (standard error) are never part of the answer.
 std::string ask_powershell(const std::string& script, int seconds,
                            const std::vector<std::pair<std::string, std::string>>& extra = {}) {
   std::optional<std::string> out =
@@ -506,17 +524,28 @@ std::vector<FoundItem> recorded_emails(const std::string& database_path, const s
 Locations locate_pages(const std::vector<std::string>& titles) {
   Locations out;
   if (titles.empty()) return out;
+  std::vector<std::string> wanted;
+  for (const std::string& title : titles) wanted.push_back(utf8::lower(utf8::trim(title)));
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  // Only the wanted titles are asked for, compared as they are kept: trimmed and in
+  // lower case (SQLite's own functions know only ASCII).
   std::unordered_map<std::string, std::string> url_by_title;
   for (const std::string& file : history_files()) {
     TemporaryCopy copy(file);
     if (!copy.copied()) continue;
     try {
       Database db = Database::read_only(copy.path(), 0);
-      Statement q = db.prepare(
-          "SELECT title, url FROM urls WHERE title IS NOT NULL AND title != '' ORDER BY last_visit_time ASC");
-      while (q.step()) {
-        if (q.is_null(1)) continue;
-        url_by_title[utf8::lower(utf8::trim(q.text_view(0)))] = q.text(1);
+      db.define_function("title_key", [](std::string_view title) { return utf8::lower(utf8::trim(title)); });
+      for (size_t from = 0; from < wanted.size(); from += TITLES_PER_QUERY) {
+        const size_t count = std::min(TITLES_PER_QUERY, wanted.size() - from);
+        Statement q = db.prepare("SELECT title, url FROM urls WHERE title IS NOT NULL AND title != '' AND "
+                                 "title_key(title) IN (" + placeholders(count) + ") ORDER BY last_visit_time ASC");
+        for (size_t i = 0; i < count; ++i) q.bind(int(i + 1), wanted[from + i]);
+        while (q.step()) {
+          if (q.is_null(1)) continue;
+          url_by_title[utf8::lower(utf8::trim(q.text_view(0)))] = q.text(1);
+        }
       }
     } catch (const DatabaseError&) {
       // a locked or damaged history file gives nothing
@@ -540,6 +569,9 @@ Locations locate(const std::vector<std::string>& names) {
     for (const Source& source : sources) {
       auto hit = source.find(key);
       if (hit == source.end() || is_temporary_copy(hit->second)) continue;
+      // What may not be opened is passed over before the disk is asked: asking
+      // whether \\host\share\x.docx exists would already reach out to that host.
+      if (!refusal_of(hit->second).empty()) continue;
       if (starts_with_any_case(hit->second, "http") || file_exists(hit->second)) {
         out[name] = hit->second;
         break;
@@ -554,8 +586,18 @@ Locations locate(const std::vector<std::string>& names) {
 bool outlook_reachable() {
   RetrievalState& s = state();
   std::lock_guard<std::mutex> g(s.probe_lock);
-  if (!s.outlook_reachable) s.outlook_reachable = ask_powershell(PROBE_SCRIPT, OUTLOOK_PROBE_SECONDS) == "REACHED";
+  if (!s.outlook_reachable) {
+    const int seconds = s.probed ? OUTLOOK_PROBE_SECONDS : OUTLOOK_PROBE_COLD_SECONDS;
+    s.probed = true;
+    s.outlook_reachable = ask_powershell(PROBE_SCRIPT, seconds) == "REACHED";
+  }
   return *s.outlook_reachable;
+}
+
+void ask_outlook_again_if_it_was_away() {
+  RetrievalState& s = state();
+  std::lock_guard<std::mutex> g(s.probe_lock);
+  if (s.outlook_reachable == false) s.outlook_reachable.reset();
 }
 
 Locations locate_emails(const std::vector<std::string>& subjects) {
@@ -610,16 +652,26 @@ bool show_message(const std::string& address) {
 
 namespace {
 
-// Why a local path is not to be opened; empty when it may be.
+// Why a local path is not to be opened; empty when it may be. A local document is
+// "X:\..." with backslashes only; nothing that Windows would read otherwise (streams,
+// network and device paths, names it trims) and nothing it would run.
 std::string refusal_of_file(const std::string& path) {
-  const bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-                     (path[2] == '\\' || path[2] == '/');
-  const bool host_absolute = !drive && path.starts_with("/") && !path.starts_with("//");
   if (path.starts_with("\\\\") || path.starts_with("//") || path.starts_with("\\/") || path.starts_with("/\\"))
     return "a network path";
-  if (!drive && !host_absolute) return "not a local file";
+  const bool drive =
+      path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\';
+  if (!drive && !host_absolute_path(path)) return "not a local file";
+  if (path.find_first_of("\"<>|?*", 2) != std::string::npos) return "not a local file";
   // Only the drive's colon: no streams, no other schemes.
   if (path.find(':', drive ? 2 : 0) != std::string::npos) return "not a local file";
+  // Windows drops a name's trailing dots and blanks: what opens would not be what was
+  // checked. And "/" is no separator in a drive's path.
+  for (size_t from = 3; drive && from <= path.size();) {
+    size_t end = std::min(path.find('\\', from), path.size());
+    if (end == from || path[end - 1] == '.' || path[end - 1] == ' ') return "not a local file";
+    from = end + 1;
+  }
+  if (drive && path.find('/') != std::string::npos) return "not a local file";
   std::string ext = ascii_lower(last_part(last_part(path, "\\/"), "."));
   std::string dotted = "." + ext;
   if (std::find(RUNNABLE_TYPES.begin(), RUNNABLE_TYPES.end(), dotted) != RUNNABLE_TYPES.end())
@@ -637,12 +689,38 @@ std::string refusal_of_file(const std::string& path) {
   return {};
 }
 
+// A browser's address has no white space and no quote (control characters are
+// refused for every address).
+bool clean_web_address(std::string_view address) {
+  for (char32_t c : utf8::decode(address))
+    if (utf8::is_space(c) || c == '"') return false;
+  return true;
+}
+
+// The Office scheme that opens a cloud document for editing; empty for any other
+// address, which opens as a plain web page.
+std::string_view office_scheme_of(std::string_view address) {
+  if (!starts_with_any_case(address, "https://")) return {};
+  std::string_view path = address.substr(0, address.find_first_of("?#"));
+  std::string_view file = path.substr(std::min(path.size(), path.rfind('/') + 1));
+  size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  const std::string ext = ascii_lower(file.substr(dot + 1));
+  for (const OfficeScheme& office : OFFICE_SCHEMES)
+    for (std::string_view known : office.extensions)
+      if (!known.empty() && known == ext) return office.scheme;
+  return {};
+}
+
 std::string refusal_of(const std::string& address) {
   if (address.empty()) return "empty";
   if (address.size() > LONGEST_ADDRESS) return "too long";
   if (has_control_character(address) || !utf8::is_valid(address)) return "holds control characters";
-  if (is_web_address(address)) return {};
-  return refusal_of_file(address);
+  if (!is_web_address(address)) return refusal_of_file(address);
+  if (!clean_web_address(address)) return "not a web address";
+  // Office's scheme takes "|" between its arguments.
+  if (!office_scheme_of(address).empty() && address.find('|') != std::string::npos) return "not a web address";
+  return {};
 }
 
 }  // namespace
@@ -650,13 +728,8 @@ std::string refusal_of(const std::string& address) {
 std::optional<std::string> opening_address(const std::string& address) {
   if (!refusal_of(address).empty()) return std::nullopt;
   if (!is_web_address(address)) return address;
-  std::string_view path = address;
-  path = path.substr(0, path.find_first_of("?#"));
-  std::string ext = ascii_lower(last_part(last_part(path, "/"), "."));
-  if (path.find_last_of('.') != std::string_view::npos && path.find_last_of('.') > path.find_last_of('/'))
-    for (const OfficeScheme& office : OFFICE_SCHEMES)
-      for (std::string_view known : office.extensions)
-        if (!known.empty() && known == ext) return std::string(office.scheme) + ":ofe|u|" + address;
+  std::string_view scheme = office_scheme_of(address);
+  if (!scheme.empty()) return std::string(scheme) + ":ofe|u|" + address;
   return address;
 }
 
@@ -675,6 +748,8 @@ bool offerable_address(const std::string& address, std::string* why) {
 void reset_retrieval_state() {
   std::lock_guard<std::mutex> g(state().probe_lock);
   state().outlook_reachable.reset();
+  state().probed = false;
 }
 
 }  // namespace hushden
+

@@ -16,6 +16,8 @@ namespace hushden {
 inline constexpr double SUBSTANTIAL_SECONDS = 300;
 inline constexpr double EMAIL_SECONDS = 30;
 inline constexpr int OUTLOOK_PROBE_SECONDS = 3;
+// The run's first probe starts PowerShell cold.
+inline constexpr int OUTLOOK_PROBE_COLD_SECONDS = 12;
 inline constexpr int EMAIL_FIND_SECONDS = 15;
 inline constexpr int OUTLOOK_OPEN_SECONDS = 20;
 inline constexpr const char* EMAIL_ADDRESS_PREFIX = "outlook-message:";
@@ -51,8 +53,11 @@ Locations locate(const std::vector<std::string>& names);
 // "outlook-message:{EntryID}|{StoreID}" of e-mail subjects, when Outlook answers.
 Locations locate_emails(const std::vector<std::string>& subjects);
 
-// Whether Outlook answers at all: asked once a run, the answer kept.
+// Whether Outlook answers at all: asked once, a yes kept for the run and a no until
+// ask_outlook_again_if_it_was_away.
 bool outlook_reachable();
+// A session begins: Outlook that did not answer before is asked again when needed.
+void ask_outlook_again_if_it_was_away();
 // Asks Outlook to show the message at that address; true when it did.
 bool show_message(const std::string& address);
 

@@ -40,6 +40,15 @@ bool file_exists(const std::string& path) {
   return fs::is_regular_file(to_path(path), ec);
 }
 
+bool host_absolute_path(const std::string& path) {
+#ifdef _WIN32
+  (void)path;
+  return false;
+#else
+  return path.size() > 1 && path[0] == '/' && path[1] != '/' && path.find('\\') == std::string::npos;
+#endif
+}
+
 bool folder_exists(const std::string& path) {
   std::error_code ec;
   return fs::is_directory(to_path(path), ec);

@@ -19,6 +19,10 @@ std::string file_name_of(const std::string& path);
 
 std::FILE* open_file(const std::string& path, const char* mode);
 bool file_exists(const std::string& path);
+// Whether the path is absolute in this host's own form other than a drive's
+// ("X:" and a backslash): never on Windows; elsewhere "/..." (not "//"), where the
+// native build keeps its files.
+bool host_absolute_path(const std::string& path);
 bool folder_exists(const std::string& path);
 // The whole file, or absent when it cannot be read.
 std::optional<std::string> read_file(const std::string& path, std::string* error = nullptr);

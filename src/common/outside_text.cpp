@@ -8,6 +8,12 @@ namespace hushden {
 
 bool is_control_character(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+bool has_control_character(std::string_view text) {
+  for (char32_t c : utf8::decode(text))
+    if (is_control_character(c)) return true;
+  return false;
+}
+
 std::string blank_controls(std::string_view text) {
   // Most text holds none: ASCII controls are single bytes, and U+0080-U+009F are
   // written as 0xC2 followed by the byte.

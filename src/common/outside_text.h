@@ -12,5 +12,7 @@ bool is_control_character(char32_t c);
 // The text with every control character made a space and every invalid byte U+FFFD.
 // Tabs and line ends are controls too, so the result is one line.
 std::string blank_controls(std::string_view text);
+// Whether the text holds a control character (as above).
+bool has_control_character(std::string_view text);
 
 }  // namespace hushden

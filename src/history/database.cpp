@@ -161,6 +161,38 @@ void Database::visit_rows(std::string_view sql,
   if (v.failure) std::rethrow_exception(v.failure);
 }
 
+namespace {
+
+using TextFunction = std::function<std::string(std::string_view)>;
+
+void text_function_call(sqlite3_context* context, int, sqlite3_value** values) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+  if (!text) {
+    sqlite3_result_null(context);
+    return;
+  }
+  try {
+    const std::string out = (*static_cast<TextFunction*>(sqlite3_user_data(context)))(
+        std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(values[0]))));
+    sqlite3_result_text(context, out.data(), int(out.size()), SQLITE_TRANSIENT);
+  } catch (...) {
+    // Nothing may unwind through SQLite's frames.
+    sqlite3_result_error(context, "a text function failed", -1);
+  }
+}
+
+void text_function_free(void* fn) { delete static_cast<TextFunction*>(fn); }
+
+}  // namespace
+
+void Database::define_function(const std::string& name, std::function<std::string(std::string_view)> fn) {
+  auto* held = new TextFunction(std::move(fn));
+  // SQLite frees held with the connection, or at once when the call fails.
+  if (sqlite3_create_function_v2(db_, name.c_str(), 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, held, text_function_call,
+                                 nullptr, nullptr, text_function_free) != SQLITE_OK)
+    fail(db_);
+}
+
 bool Database::table_exists(const std::string& name) {
   Statement q = prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
   q.bind(1, name);

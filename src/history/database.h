@@ -90,6 +90,9 @@ class Database {
   void visit_rows(std::string_view sql,
                   const std::function<void(std::string_view text, std::optional<double> number)>& visit);
   bool table_exists(const std::string& name);
+  // A deterministic SQL function of one text for this connection's queries (a NULL
+  // argument gives NULL). fn must not throw.
+  void define_function(const std::string& name, std::function<std::string(std::string_view)> fn);
 
  private:
   Database(const std::string& path, int busy_timeout_ms, int flags);

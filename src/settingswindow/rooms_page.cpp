@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "base/worker.h"
 #include "catalogue/choosable.h"
 #include "collection/panel.h"
 #include "common/text.h"
@@ -138,28 +139,60 @@ void take_history_anew() {
     return hidden == cfg.end() || !hidden->is_object() || !hidden->contains(entry.first);
   });
   p.collections.clear();
+  p.collections_asked.clear();
+  ++p.collections_round;  // a gathering still under way answers for the history before
   if (p.selection.kind == "suite" && !suite_named(p.selection.key)) p.selection = {};
   if (page_exists()) refresh_page(false);
 }
 
-const std::vector<std::string>& collection_names(const TailoredSuite& s) {
+
+void refresh_detail();
+
+// A tailored room's files come from its collection, gathered on a worker the first
+// time the room is asked about (with a long history that takes a while); the room's
+// Files box shows once they have come. Nothing until then.
+const std::vector<std::string>* collection_names(const TailoredSuite& s) {
   RoomsPage& p = state();
   const std::string key = suite_key(s.intention);
   auto found = p.collections.find(key);
-  if (found != p.collections.end()) return found->second;
+  if (found != p.collections.end()) return &found->second;
+  if (!p.collections_asked.insert(key).second) return nullptr;
   std::set<std::string> allowed = app().BASE_ALLOWLIST;
   for (const std::string& a : s.apps) allowed.insert(utf8::lower(a));
   CollectionInputs in = collection_inputs(s.intention, allowed);
   in.dismissed.clear();  // the page hides its own pending set
-  std::vector<std::string> names;
-  for (const CollectionItem& item : collection_for_room(in, std::nullopt).items) names.push_back(item.name);
-  return p.collections[key] = std::move(names);
+  const tk::ElementId page = p.page;
+  const int round = p.collections_round;
+  using Names = std::vector<std::string>;
+  const bool started = start_worker(
+      "Gathering a tailored room's files",
+      [in = std::move(in)] {
+        Names names;
+        for (const CollectionItem& item : collection_for_room(in, std::nullopt).items) names.push_back(item.name);
+        return names;
+      },
+      std::function<void(std::optional<Names>)>([key, page, round](std::optional<Names> names) {
+        RoomsPage& p = state();
+        if (p.page != page || !page_exists()) return;  // a page since closed
+        if (p.collections_round != round) return;     // gathered before the history was deleted
+        p.collections[key] = names.value_or(Names{});
+        TailoredSuite* selected = p.selection.kind == "suite" ? suite_named(p.selection.key) : nullptr;
+        if (!selected || suite_key(selected->intention) != key) return;
+        const Names& all = p.collections[key];
+        const std::set<std::string>& hidden = p.hidden_files[key];
+        p.selection.files_shown = std::any_of(all.begin(), all.end(), [&](const std::string& f) { return !hidden.count(f); });
+        refresh_detail();
+      }));
+  if (!started) p.collections[key] = {};
+  return nullptr;
 }
 
 std::vector<std::string> visible_files(const TailoredSuite& s) {
   const std::set<std::string>& hidden = state().hidden_files[suite_key(s.intention)];
   std::vector<std::string> out;
-  for (const std::string& f : collection_names(s))
+  const std::vector<std::string>* names = collection_names(s);
+  if (!names) return out;
+  for (const std::string& f : *names)
     if (!hidden.count(f)) out.push_back(f);
   return out;
 }

@@ -51,6 +51,8 @@ struct RoomsPage {
   std::map<std::string, std::vector<std::string>> demoted_words;
   std::map<std::string, std::set<std::string>> hidden_files;
   std::map<std::string, std::vector<std::string>> collections;  // file names per key, read once
+  std::set<std::string> collections_asked;                       // keys being gathered or gathered
+  int collections_round = 0;  // moves on when the history is deleted
   RoomsSelection selection;
   bool synonyms_shown = false;
   bool tailored_unfolded = false;

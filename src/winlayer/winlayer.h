@@ -273,10 +273,12 @@ bool start_watchdog(const std::string& program, WindowHandle strip, const std::s
                     std::string* error = nullptr);
 // The room opened: the running watchdog ends by itself. Nothing when none runs.
 void stop_watchdog();
-// Like run_hidden_process, and also tells the child's exit code.
+// Like run_hidden_process, and also tells the child's exit code and what it wrote to
+// its standard error (read apart from its standard output).
 struct ChildResult {
   int exit_code = 0;
   std::string output;
+  std::string error_output;
 };
 std::optional<ChildResult> run_hidden_process_with_code(const std::string& program,
                                                         const std::vector<std::string>& arguments,

@@ -3,15 +3,19 @@
 # at its end). With the browser's history file, the document in the document folders,
 # Outlook running and a PowerShell that answers for it, typing "plan budget for 5m"
 # shows the panel "This room's collection" with the page and the document, and the
-# e-mail once Outlook has been asked for it. Its browser group folds and unfolds.
-# "Enter" opens what is ticked: the shell is asked to open the address and the file,
-# and PowerShell to show the message, its ids in its environment only.
+# e-mail once Outlook has been asked for it (PowerShell warns on its standard error
+# meanwhile, as it may). Its browser group folds and unfolds. "Enter" opens what is
+# ticked: the shell is asked to open the addresses and the files, a macro deck as a
+# plain web page, and PowerShell to show the message, its ids in its environment
+# only. What may not be opened (a script address, one with a blank, a document on a
+# network share) never reaches the shell, which notes everything it is asked.
 source "$ROOT/tests/e2e/lib/e2e.sh"
 data=$(new_data_folder collection)
 E2E_DATA=$data
 word=""; chrome=""; outlook=""
 PANEL_TITLE="This room's collection"
 PAGE_URL="https://budget.example/sheet?tab=2"
+DECK_URL="https://team.example/sites/t/Deck.pptm"
 
 # ---- the person's profile in the prefix -------------------------------------------------
 user_dir=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
@@ -24,7 +28,9 @@ sqlite3 "$history_dir/History" \
                       last_visit_time INTEGER NOT NULL);
    INSERT INTO urls (title, url, last_visit_time) VALUES ('Budget sheet', 'https://old.example/sheet', 1);
    INSERT INTO urls (title, url, last_visit_time) VALUES ('Budget sheet', '$PAGE_URL', 2);
-   INSERT INTO urls (title, url, last_visit_time) VALUES ('Trap', 'javascript:alert(1)', 3);" ||
+   INSERT INTO urls (title, url, last_visit_time) VALUES ('Trap', 'javascript:alert(1)', 3);
+   INSERT INTO urls (title, url, last_visit_time) VALUES ('Gap', 'https://a b.example/', 3);
+   INSERT INTO urls (title, url, last_visit_time) VALUES ('Deck', '$DECK_URL', 3);" ||
   fail "the browser's history file was written"
 # OneDrive comes first among the document folders and is never a link out of the prefix.
 doc_dir="$user_dir/OneDrive/Budget 2026"
@@ -37,6 +43,10 @@ MRU='HKCU\Software\Microsoft\Office\16.0\Excel\User MRU\ADAL_1234\File MRU'
 $WINE reg add "$MRU" /v "Item 1" /d "[F00000000][T01DA0000000000]*$(windows_path "$forecast")" /f >/dev/null 2>&1 ||
   fail "Excel's recent file was registered"
 $WINE reg add "$MRU" /v "Item 2" /t REG_DWORD /d 7 /f >/dev/null 2>&1 || fail "a value that is no text was registered"
+# Word's names minutes kept on a network share: passed over without a look.
+WORD_MRU='HKCU\Software\Microsoft\Office\16.0\Word\User MRU\ADAL_1234\File MRU'
+$WINE reg add "$WORD_MRU" /v "Item 1" /d '[F00000000]*\\fileserver\team\Minutes.docx' /f >/dev/null 2>&1 ||
+  fail "Word's recent file on a share was registered"
 # A second browser profile whose history is no database is skipped.
 mkdir -p "$local_dir/Google/Chrome/User Data/Profile 1"
 printf 'not a database' >"$local_dir/Google/Chrome/User Data/Profile 1/History"
@@ -49,6 +59,7 @@ ps_log="$E2E_TMP/powershell.log"
 : >"$ps_log"
 export FAKE_POWERSHELL_LOG=$(windows_path "$ps_log")
 export FAKE_OUTLOOK_SUBJECT="Re: budget"
+export FAKE_POWERSHELL_WARNING="WARNING: The names of some imported commands include unapproved verbs."
 
 # What the shell opens documents and web addresses with: the same fake, which notes
 # its command line.
@@ -59,7 +70,10 @@ for type in .docx .xlsx; do
   $WINE reg add "HKLM\\Software\\Classes\\$type" /ve /d "HushdenTest.Document" /f >/dev/null 2>&1
 done
 $WINE reg add 'HKLM\Software\Classes\HushdenTest.Document\shell\open\command' /ve /d "$open_with" /f >/dev/null 2>&1
-$WINE reg add 'HKLM\Software\Classes\https\shell\open\command' /ve /d "$open_with" /f >/dev/null 2>&1
+for scheme in https http javascript ms-word ms-excel ms-powerpoint; do
+  $WINE reg add "HKLM\\Software\\Classes\\$scheme" /v "URL Protocol" /d "" /f >/dev/null 2>&1
+  $WINE reg add "HKLM\\Software\\Classes\\$scheme\\shell\\open\\command" /ve /d "$open_with" /f >/dev/null 2>&1
+done
 
 # ---- the earlier session -------------------------------------------------------------------
 sqlite3 "$data/room.db" \
@@ -77,6 +91,9 @@ sqlite3 "$data/room.db" \
    INSERT INTO usage_intervals (session_id, process_name, window_title, started_at, ended_at, seconds) VALUES
      (1, 'chrome.exe', 'Budget sheet - Google Chrome', '2026-03-01T09:00:00', '2026-03-01T09:10:00', 600),
      (1, 'chrome.exe', 'Trap - Google Chrome', '2026-03-01T09:10:00', '2026-03-01T09:20:00', 600),
+     (1, 'chrome.exe', 'Gap - Google Chrome', '2026-03-01T09:10:00', '2026-03-01T09:20:00', 600),
+     (1, 'chrome.exe', 'Deck - Google Chrome', '2026-03-01T09:10:00', '2026-03-01T09:18:20', 500),
+     (1, 'winword.exe', 'Minutes.docx - Word', '2026-03-01T09:20:00', '2026-03-01T09:35:00', 900),
      (1, 'winword.exe', 'Plan.docx - Word', '2026-03-01T09:20:00', '2026-03-01T09:35:00', 900),
      (1, 'excel.exe', 'Forecast 2026.xlsx - Excel', '2026-03-01T09:42:00', '2026-03-01T09:55:20', 800),
      (1, 'outlook.exe', 'Re: budget - Message (HTML)', '2026-03-01T09:35:00', '2026-03-01T09:42:00', 420);
@@ -101,7 +118,7 @@ xdotool key Return
 
 wait_for "the gathering starts" 10 log_has "$data" "Curating this room's collection..."
 wait_for "the page and the documents are gathered" 20 \
-  log_has "$data" "This room's collection: 3 item(s), ['chrome.exe', 'excel.exe', 'winword.exe']"
+  log_has "$data" "This room's collection: 4 item(s), ['chrome.exe', 'chrome.exe', 'excel.exe', 'winword.exe']"
 panel=$(wintool wait-window "$PANEL_TITLE" 10000) || fail "the panel shows"
 echo "ok: the panel shows at $panel"
 wait_for "Outlook is asked for the e-mail" 20 log_has "$data" "Outlook found 1 of this room's emails"
@@ -155,8 +172,17 @@ doc_windows_path="C:\\users\\$(basename "$user_dir")\\OneDrive\\Budget 2026\\Pla
 wait_for "the shell opened the document's file" 10 grep -qF "opener.exe\" \"$doc_windows_path\"" "$ps_log"
 wait_for "the shell opened the workbook" 10 grep -qF "opener.exe\" \"$(windows_path "$forecast")\"" "$ps_log"
 wait_for "the shell opened the page's address" 10 grep -qF "opener.exe\" \"$PAGE_URL\"" "$ps_log"
+wait_for "the shell opened the deck as a web page" 10 grep -qF "opener.exe\" \"$DECK_URL\"" "$ps_log"
 check "no id is in a script's text" bash -c "! grep '^run ' '$ps_log' | grep -qF '00AB12'"
 check "the panel is gone" [ "$(wintool state "$PANEL_TITLE")" = none ]
-check "nothing unsafe was opened" bash -c "! grep -qF 'javascript' '$data/room.log'"
+# What the shell and PowerShell were asked, as the fakes noted it: the four things
+# chosen, one message's ids, and nothing else.
+sleep 2
+check "the shell was asked for the four chosen things only" [ "$(grep -c '^run .*opener\.exe' "$ps_log")" = 4 ]
+check "nothing unsafe reached the shell" \
+  bash -c "! grep -E 'javascript|a b\.example|fileserver|Minutes|ms-(word|excel|powerpoint):' '$ps_log'"
+check "PowerShell was asked to show one message" [ "$(grep -c '^env ROOM_EMAIL_ENTRY=' "$ps_log")" = 1 ]
+check "no address is in a PowerShell script" \
+  bash -c "! grep '^run .*powershell' '$ps_log' | grep -qiE 'https?:|javascript|fileserver'"
 import -window root "$SHOTS/collection-opened.png"
 grep -F "Could not open" "$data/room.log" | tr -d '\r' | sed 's/^/note: /' || true

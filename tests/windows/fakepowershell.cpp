@@ -7,7 +7,8 @@
 //   the opening (reads ROOM_EMAIL_ENTRY)                   SHOWN
 // FAKE_OUTLOOK=absent answers the probe with REFUSED; FAKE_OUTLOOK=garbage answers
 // the search with noise; FAKE_OUTLOOK=hang never answers (the caller's time limit
-// ends it). Any other run prints nothing, as Wine's stub does.
+// ends it). Any other run prints nothing, as Wine's stub does. FAKE_POWERSHELL_WARNING,
+// when set, is written to standard error first, as PowerShell writes its warnings.
 #include <windows.h>
 
 #include <cstdio>
@@ -70,6 +71,11 @@ int main() {
   for (const wchar_t* name : {L"ROOM_EMAIL_SUBJECTS", L"ROOM_EMAIL_ENTRY", L"ROOM_EMAIL_STORE"}) {
     std::wstring value = variable(name);
     if (!value.empty()) note("env " + utf8(name) + "=" + one_line(value));
+  }
+  const std::wstring warning = variable(L"FAKE_POWERSHELL_WARNING");
+  if (!warning.empty()) {
+    std::fputs((utf8(warning) + "\r\n").c_str(), stderr);
+    std::fflush(stderr);
   }
   const std::wstring mode = variable(L"FAKE_OUTLOOK");
   const bool probe = line.find(L"REACHED") != std::wstring::npos;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "common/files.h"
+#include "fakeapp_launch.h"
 #include "common/localtime.h"
 #include "winlayer/winlayer.h"
 
@@ -54,6 +55,18 @@ TEST(WindowsHost, WritesReplacesAndCopiesFilesByUnicodePath) {
   EXPECT_FALSE(replace_file_atomically(join_path(dir, "missing"), b, &error));
   EXPECT_NE(error.find("cannot replace"), std::string::npos);
   fs::remove_all(to_path(dir));
+}
+
+TEST(WindowsHost, AChildsWarningsNeverMixIntoItsAnswer) {
+  // The PowerShell stand-in built beside the tests warns on its standard error before
+  // it answers the Outlook probe on its standard output.
+  const std::string program = path_text(std::filesystem::path(fakeapp::own_folder()) / L"fakepowershell.exe");
+  std::string error;
+  auto run = run_hidden_process_with_code(program, {"-Command", "Write-Output 'REACHED'"},
+                                          {{"FAKE_POWERSHELL_WARNING", "WARNING: unapproved verbs"}}, 20000, &error);
+  ASSERT_TRUE(run) << error;
+  EXPECT_EQ(run->output, "REACHED\r\n");
+  EXPECT_EQ(run->error_output, "WARNING: unapproved verbs\r\n");
 }
 
 TEST(WindowsHost, DigestMatchesThePublishedValue) {

@@ -140,7 +140,8 @@ std::optional<ChildResult> run_hidden_process_with_code(const std::string& progr
     if (error) *error = "timed out after " + std::to_string(timeout_ms / 1000) + " seconds";
     return std::nullopt;
   }
-  return ChildResult{world().child_exit_code ? world().child_exit_code(run) : 0, std::move(*answer)};
+  return ChildResult{world().child_exit_code ? world().child_exit_code(run) : 0, std::move(*answer),
+                     world().child_error_output ? world().child_error_output(run) : std::string()};
 }
 
 bool start_detached_process(const std::string& command_line, std::string* error) {

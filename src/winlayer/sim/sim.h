@@ -221,6 +221,8 @@ struct World {
   // what a run of run_hidden_process answers (absent: the program cannot be started);
   // a run whose answer takes longer than its time-out fails as timed out
   std::function<std::optional<std::string>(const ChildRun&)> child_answer;
+  // what a run writes to its standard error besides (absent: nothing)
+  std::function<std::string(const ChildRun&)> child_error_output;
   int child_run_ms = 0;
   std::vector<ChildRun> child_runs;
   // the desktop's watchdog, while one runs

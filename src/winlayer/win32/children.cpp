@@ -109,23 +109,33 @@ std::optional<ChildResult> run_hidden_process_with_code(const std::string& progr
   for (const auto& [name, value] : extra) block += widen(name) + L"=" + widen(value) + L'\0';
   block += L'\0';
 
+  // Standard output and standard error each through a pipe of their own: what a
+  // program warns about never mixes into its answer.
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE read_end = nullptr, write_end = nullptr;
+  HANDLE read_end = nullptr, write_end = nullptr, error_read_end = nullptr, error_write_end = nullptr;
   if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return fail(system_error_text(GetLastError()));
+  if (!CreatePipe(&error_read_end, &error_write_end, &inherit, 0)) {
+    const DWORD pipe_error = GetLastError();
+    CloseHandle(read_end);
+    CloseHandle(write_end);
+    return fail(system_error_text(pipe_error));
+  }
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(error_read_end, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   startup.StartupInfo.hStdOutput = write_end;
-  startup.StartupInfo.hStdError = write_end;
+  startup.StartupInfo.hStdError = error_write_end;
   startup.StartupInfo.hStdInput = nullptr;
-  // Only the pipe's write end goes to the child.
+  // Only the pipes' write ends go to the child.
+  HANDLE handed[2] = {write_end, error_write_end};
   SIZE_T list_size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
   std::vector<char> list_bytes(list_size);
   auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_bytes.data());
   bool have_list = InitializeProcThreadAttributeList(list, 1, 0, &list_size) &&
-                   UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &write_end, sizeof write_end,
+                   UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handed, sizeof handed,
                                              nullptr, nullptr);
   if (have_list) startup.lpAttributeList = list;
   std::wstring line = widen(command_line(program, arguments));
@@ -136,29 +146,38 @@ std::optional<ChildResult> run_hidden_process_with_code(const std::string& progr
   DWORD start_error = GetLastError();
   if (have_list) DeleteProcThreadAttributeList(list);
   CloseHandle(write_end);
+  CloseHandle(error_write_end);
   if (!started) {
     CloseHandle(read_end);
+    CloseHandle(error_read_end);
     return fail(system_error_text(start_error));
   }
   CloseHandle(info.hThread);
-  std::string output;
-  const ULONGLONG deadline = GetTickCount64() + ULONGLONG(timeout_ms > 0 ? timeout_ms : 0);
-  bool timed_out = false;
-  for (;;) {
+  std::string output, error_output;
+  // Takes what waits in a pipe; false once the child closed it.
+  auto drain = [](HANDLE pipe, std::string& into, bool& read_some) {
     DWORD available = 0;
-    if (!PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr)) break;  // the child closed it
-    if (available) {
-      std::string chunk(available, '\0');
-      DWORD got = 0;
-      if (!ReadFile(read_end, chunk.data(), available, &got, nullptr)) break;
-      output.append(chunk.data(), got);
-      continue;
-    }
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return false;
+    if (!available) return true;
+    std::string chunk(available, '\0');
+    DWORD got = 0;
+    if (!ReadFile(pipe, chunk.data(), available, &got, nullptr)) return false;
+    into.append(chunk.data(), got);
+    read_some = true;
+    return true;
+  };
+  const ULONGLONG deadline = GetTickCount64() + ULONGLONG(timeout_ms > 0 ? timeout_ms : 0);
+  bool timed_out = false, out_open = true, errors_open = true;
+  while (out_open || errors_open) {
+    bool read_some = false;
+    if (out_open) out_open = drain(read_end, output, read_some);
+    if (errors_open) errors_open = drain(error_read_end, error_output, read_some);
+    if (read_some) continue;
     if (GetTickCount64() >= deadline) {
       timed_out = true;
       break;
     }
-    WaitForSingleObject(info.hProcess, 20);
+    if (out_open || errors_open) WaitForSingleObject(info.hProcess, 20);
   }
   if (!timed_out) {
     ULONGLONG now = GetTickCount64();
@@ -171,8 +190,9 @@ std::optional<ChildResult> run_hidden_process_with_code(const std::string& progr
     code = DWORD(-1);
   CloseHandle(info.hProcess);
   CloseHandle(read_end);
+  CloseHandle(error_read_end);
   if (timed_out) return fail("timed out after " + std::to_string(timeout_ms / 1000) + " seconds");
-  return ChildResult{static_cast<int>(code), std::move(output)};
+  return ChildResult{static_cast<int>(code), std::move(output), std::move(error_output)};
 }
 
 bool start_detached_process(const std::string& command_line, std::string* error) {
