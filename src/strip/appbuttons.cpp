@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "common/outside_text.h"
 #include "common/text.h"
 #include "base/frame.h"
 #include "base/log.h"
@@ -481,10 +482,12 @@ void show_window_list(tk::ElementId button, const std::string& process_name) {
 
 // ---- sticky notes ---------------------------------------------------------------------------
 
+// A window's title, or a note's first line, as the window list shows it: another
+// program's text, so its control characters are blanked.
 std::string title_for_people(const std::string& process_name, WindowHandle window, const std::string& title) {
-  if (process_name != STICKY_NOTES) return title;
+  if (process_name != STICKY_NOTES) return blank_controls(title);
   auto it = app_buttons().note_lines.find(window);
-  return it == app_buttons().note_lines.end() ? title : it->second;
+  return blank_controls(it == app_buttons().note_lines.end() ? title : it->second);
 }
 
 std::map<WindowHandle, std::string> read_note_first_lines(const std::vector<WindowHandle>& handles) {
