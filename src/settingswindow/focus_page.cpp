@@ -272,7 +272,8 @@ void read_week() {
   const int64_t monday = p.monday_us, now = local_now_us();
   const auto planned = planned_minutes(monday, now);
   p.reading = true;
-  show_part(true);
+  // The week on show stays while it is read again; another week waits behind the placeholder.
+  if (!p.week || p.week->monday_us != monday) show_part(true);
   update_navigation();
   start_worker(
       "Reading the week's focus",
