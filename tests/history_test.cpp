@@ -74,7 +74,7 @@ TEST_F(History, CreatesTheTablesOnceAndAgainChangesNothing) {
   EXPECT_EQ(columns("open_at_end"), (std::vector<std::string>{"session_id", "process_name", "window_title"}));
   EXPECT_EQ(columns("quick_checks"), (std::vector<std::string>{"id", "session_id", "started_at", "ended_at"}));
   const Rows schema = rows("SELECT type, name, sql FROM sqlite_master ORDER BY name");
-  EXPECT_EQ(rows("PRAGMA user_version"), (Rows{{"1"}}));
+  EXPECT_EQ(rows("PRAGMA user_version"), (Rows{{"2"}}));
   init_db();
   EXPECT_EQ(rows("SELECT type, name, sql FROM sqlite_master ORDER BY name"), schema);
   EXPECT_TRUE(log_messages().empty());
@@ -94,8 +94,12 @@ TEST_F(History, AStepThatFailedIsTriedAgainAtTheNextStart) {
   init_db();
   EXPECT_EQ(columns("usage_intervals"), (std::vector<std::string>{"id", "session_id", "process_name", "window_title",
                                                                   "started_at", "ended_at", "seconds"}));
-  EXPECT_EQ(rows("SELECT name FROM sqlite_master WHERE type = 'index'"), (Rows{{"usage_intervals_by_session"}}));
-  EXPECT_EQ(rows("PRAGMA user_version"), (Rows{{"1"}}));
+  EXPECT_EQ(rows("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
+            (Rows{{"quick_checks_by_start"},
+                  {"sessions_by_start"},
+                  {"usage_intervals_by_session"},
+                  {"usage_intervals_by_start"}}));
+  EXPECT_EQ(rows("PRAGMA user_version"), (Rows{{"2"}}));
 }
 
 // The version is taken from the file's header only while no change can be waiting
@@ -104,7 +108,7 @@ TEST_F(History, TheSchemaVersionIsReadFromTheHeaderWhenNothingWaitsBesideTheFile
   const std::string& path = paths().DB_PATH;
   EXPECT_EQ(schema_version_in_header(path), std::nullopt);
   init_db();
-  EXPECT_EQ(schema_version_in_header(path), 1);
+  EXPECT_EQ(schema_version_in_header(path), 2);
   for (const char* side : {"-journal", "-wal"}) {
     write_text(path + side, "");
     EXPECT_EQ(schema_version_in_header(path), std::nullopt) << side;
@@ -113,7 +117,7 @@ TEST_F(History, TheSchemaVersionIsReadFromTheHeaderWhenNothingWaitsBesideTheFile
   sql("PRAGMA journal_mode = WAL");
   EXPECT_EQ(schema_version_in_header(path), std::nullopt);
   sql("PRAGMA journal_mode = DELETE");
-  EXPECT_EQ(schema_version_in_header(path), 1);
+  EXPECT_EQ(schema_version_in_header(path), 2);
 
   const std::string header = read_text(path).substr(0, 100);
   for (const std::string& text : {header.substr(0, 99), "Not SQLite at all" + header.substr(17)}) {
@@ -123,9 +127,20 @@ TEST_F(History, TheSchemaVersionIsReadFromTheHeaderWhenNothingWaitsBesideTheFile
 }
 
 TEST_F(History, AFileWhoseHeaderHoldsTheVersionIsLeftUnopened) {
-  sql("PRAGMA user_version = 1");
+  sql("PRAGMA user_version = 2");
   init_db();
   EXPECT_TRUE(rows("SELECT name FROM sqlite_master").empty());
+}
+
+// A file of the version before, indexed by session only, gains the indexes by start.
+TEST_F(History, AFileOfTheVersionBeforeGainsTheIndexesByStart) {
+  init_db();
+  for (const char* index : {"sessions_by_start", "usage_intervals_by_start", "quick_checks_by_start"})
+    sql(std::string("DROP INDEX ") + index);
+  sql("PRAGMA user_version = 1");
+  init_db();
+  EXPECT_EQ(rows("SELECT count(*) FROM sqlite_master WHERE type = 'index'"), (Rows{{"4"}}));
+  EXPECT_EQ(schema_version_in_header(paths().DB_PATH), 2);
 }
 
 TEST_F(History, UpgradesAnOlderFileInPlaceKeepingItsRows) {
@@ -148,7 +163,7 @@ TEST_F(History, UpgradesAnOlderFileInPlaceKeepingItsRows) {
   EXPECT_LT(file_size(), size_before);
   EXPECT_EQ(log_messages(),
             (std::vector<std::string>{"Dropped the legacy process_observations table and vacuumed the database"}));
-  EXPECT_EQ(rows("PRAGMA user_version"), (Rows{{"1"}}));
+  EXPECT_EQ(rows("PRAGMA user_version"), (Rows{{"2"}}));
   EXPECT_EQ(log_session_start("plan", 30, std::nullopt), 3);
 }
 

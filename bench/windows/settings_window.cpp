@@ -18,25 +18,15 @@
 #include "settings/appconfig.h"
 #include "settings/working.h"
 #include "settingswindow/window.h"
+#include "paint_now.h"
 #include "timing.h"
 #include "toolkit/win32/render.h"
 
 using namespace hushden;
 
 using bench::now_ms;
+using bench::paint_now;
 using bench::report;
-
-namespace {
-
-void paint_now(tk::WindowId window) {
-  tk::update_layout(window);
-  auto hwnd = reinterpret_cast<HWND>(tk::native_id(window));
-  InvalidateRect(hwnd, nullptr, FALSE);
-  UpdateWindow(hwnd);
-  GdiFlush();
-}
-
-}  // namespace
 
 int main() {
   resolve_paths();

@@ -23,6 +23,7 @@
 #include "session/lifecycle.h"
 #include "session/screen.h"
 #include "session/tick.h"
+#include "settingswindow/focus_page.h"
 #include "settingswindow/pages.h"
 #include "settingswindow/window.h"
 #include "controls/look.h"
@@ -94,7 +95,7 @@ void connect_icons_and_launching() {
 }
 
 void link_settings_window() {
-  page_builders() = {build_rooms_page, build_itinerary_page};
+  page_builders() = {build_rooms_page, build_itinerary_page, build_focus_page, focus_page_shown};
   quick_menu_links().open_settings = [] { open_settings(); };
   tray_links().open_settings = [] { open_settings(); };
   tray_links().settings_window = []() -> WindowHandle {

@@ -44,6 +44,11 @@ const std::pair<const char*, const char*> LATER_SESSION_COLUMNS[] = {
 // time_by_app but makes every deletion rewrite pages all over it.)
 const char* const CREATE_INDEXES[] = {
     "CREATE INDEX IF NOT EXISTS usage_intervals_by_session ON usage_intervals (session_id)",
+    // A week's sessions, focus and quick checks by their start (the Focus page): rows
+    // are written in the order of time, so these grow at their end.
+    "CREATE INDEX IF NOT EXISTS sessions_by_start ON sessions (started_at)",
+    "CREATE INDEX IF NOT EXISTS usage_intervals_by_start ON usage_intervals (started_at)",
+    "CREATE INDEX IF NOT EXISTS quick_checks_by_start ON quick_checks (started_at)",
 };
 
 // The schema above as a number kept in the file's header (user_version): a file that
@@ -51,7 +56,7 @@ const char* const CREATE_INDEXES[] = {
 // all. Raise it with any change to the tables, their columns or the indexes; a file
 // from before (0), or of another version, goes through the steps again, each of
 // which leaves what is there alone.
-constexpr int SCHEMA_VERSION = 1;
+constexpr int SCHEMA_VERSION = 2;
 
 // Enough page cache to delete the rows of hundreds of sessions without spilling
 // half-done changes to the file (in KiB, as SQLite takes a negative size).

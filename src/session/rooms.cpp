@@ -8,6 +8,7 @@
 #include "common/utf8.h"
 #include "history/history.h"
 #include "session/parsing.h"
+#include "session/room_words.h"
 #include "settings/appconfig.h"
 #include "settings/wording.h"
 
@@ -70,8 +71,11 @@ void reset_rooms_state() { state() = RoomsState{}; }
 std::string suite_key(const std::string& intention) { return intention_key(intention); }
 
 std::vector<std::string> matching_rooms(const std::string& intention) {
+  return matching_rooms_in(app().ROOMS, intention);
+}
+
+std::vector<std::string> matching_rooms_in(const Json& rooms, const std::string& intention) {
   std::vector<std::string> ids;
-  const Json& rooms = app().ROOMS;
   if (!rooms.is_object()) return ids;
   const std::u32string low = utf8::lower(utf8::decode(intention));
   for (auto& [id, room] : rooms.items()) {

@@ -23,8 +23,10 @@ PageCommit build_itinerary_page(tk::ElementId parent);
 
 // The builders the settings window calls for those tabs, set by start-up; a builder
 // left empty gives an empty page with no commit (the window's own tests use that).
+// focus_shown runs each time the "Focus" page is shown.
 struct PageBuilders {
-  std::function<PageCommit(tk::ElementId)> rooms, itinerary;
+  std::function<PageCommit(tk::ElementId)> rooms, itinerary, focus;
+  std::function<void()> focus_shown;
 };
 PageBuilders& page_builders();
 

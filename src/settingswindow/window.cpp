@@ -50,7 +50,7 @@ void build_page(OpenSettings& o, const std::string& name) {
   if (o.built.count(name) || !o.pages.count(name)) return;
   o.built.insert(name);
   const PageBuilders& builders = page_builders();
-  const auto& builder = name == "Rooms" ? builders.rooms : builders.itinerary;
+  const auto& builder = name == "Rooms" ? builders.rooms : name == "Itinerary" ? builders.itinerary : builders.focus;
   if (!builder) return;
   tk::ElementId parent = o.pages[name];
   if (auto commit = attempt("Building the " + name + " page", [&] { return builder(parent); }))
@@ -228,6 +228,7 @@ void show_tab(const std::string& name) {
   tk::lift(o->pages[name]);
   set_banner(*o, "");
   if (name == "General" && o->general) o->general->update_scrollbar();
+  if (name == "Focus" && page_builders().focus_shown) page_builders().focus_shown();
 }
 
 void close_settings() {

@@ -1,5 +1,5 @@
-// The settings window, "Options": a full-screen page with the tabs "General", "Rooms"
-// and "Itinerary" over their pages, "Save" and "Cancel" at the foot and a banner for
+// The settings window, "Options": a full-screen page with the tabs "General", "Rooms",
+// "Itinerary" and "Focus" over their pages, "Save" and "Cancel" at the foot and a banner for
 // what stops a save. The controls edit copies; only Save writes the settings, and
 // Cancel or Escape leaves them as they were.
 #pragma once
@@ -23,7 +23,7 @@ inline constexpr int ERROR_BANNER_HEIGHT = 32;
 inline constexpr int TAB_PREBUILD_DELAY_MS = 300;
 inline constexpr int TAB_PREBUILD_GAP_MS = 150;
 inline constexpr int TAB_PREBUILD_FALLBACK_MS = 1500;
-inline const std::vector<std::string> SETTINGS_TABS = {"General", "Rooms", "Itinerary"};
+inline const std::vector<std::string> SETTINGS_TABS = {"General", "Rooms", "Itinerary", "Focus"};
 
 // The one open settings window.
 struct OpenSettings {

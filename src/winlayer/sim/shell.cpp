@@ -2,6 +2,7 @@
 // bars other programs register and the space they reserve) and opening addresses.
 #include <algorithm>
 
+#include "winlayer/sim/dialogs.h"
 #include "winlayer/sim/sim.h"
 #include "winlayer/winlayer.h"
 
@@ -91,6 +92,21 @@ uintptr_t appbar_message(AppbarMessage message, AppbarData& data) {
       return 1;
   }
   return 0;
+}
+
+}  // namespace hushden
+
+namespace hushden {
+
+sim::SaveDialogs& sim::save_dialogs() {
+  static SaveDialogs dialogs;
+  return dialogs;
+}
+
+std::optional<std::string> ask_save_path(const SaveFileRequest& request) {
+  sim::SaveDialogs& d = sim::save_dialogs();
+  d.asked.push_back(request);
+  return d.answer ? d.answer(request) : std::nullopt;
 }
 
 }  // namespace hushden

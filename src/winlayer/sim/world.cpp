@@ -1,6 +1,7 @@
 // The simulated Windows: an in-memory world that tests set up and inspect.
 #include "common/localtime.h"
 #include "winlayer/host_refusals.h"
+#include "winlayer/sim/dialogs.h"
 #include "winlayer/sim/sim.h"
 #include "winlayer/winlayer.h"
 
@@ -19,6 +20,7 @@ void reset() {
   the_world().local_us = local_us_from(2026, 3, 2, 9, 0, 0);
   the_world().steady_ms = 1000000;
   host_refusals() = HostRefusals{};
+  save_dialogs() = SaveDialogs{};
 }
 
 void advance_clock_ms(int64_t ms) {
