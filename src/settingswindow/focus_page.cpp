@@ -442,6 +442,8 @@ PageCommit build_focus_page(tk::ElementId parent) {
     return false;
   });
 
+  when_history_changes(p.page, refresh_focus_page);
+
   tk::ElementId top = tk::add_frame(p.page);
   tk::set_fill(top, BG_COLOR);
   tk::pack(top, {.fill = tk::Fill::X, .pady = {8, 12}});

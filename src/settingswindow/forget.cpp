@@ -6,7 +6,7 @@
 #include "collection/panel.h"
 #include "history/history.h"
 #include "settings/appconfig.h"
-#include "settingswindow/focus_page.h"
+#include "settingswindow/pages.h"
 
 namespace hushden {
 
@@ -37,8 +37,8 @@ long long forget_everything() {
   bool held = remove_key(cfg, "hidden_suite_files");
   held = remove_key(cfg, "found_emails") || held;
   if (held) save_config(cfg);
-  // The Focus page, when it is built, shows the emptied history.
-  refresh_focus_page();
+  // The pages built before hold copies of what was just deleted.
+  history_changed();
   empty_the_logs();
   log_info("History deleted at the person's request: " + std::to_string(count) + " rows.");
   return count;

@@ -140,8 +140,6 @@ void delete_history() {
       DELETE_HISTORY_QUESTION,
       [] {
         const long long removed = forget_everything();
-        // The pages built before hold copies of what was just deleted.
-        history_changed();
         prompt_notice("Deleted. " + std::to_string(removed) + " recorded things are gone.", "Right you are");
       },
       nullptr, "no", "Delete it all", "Keep it");
