@@ -168,6 +168,7 @@ tk::ElementId render_removable_row(tk::ElementId parent, const std::string& labe
   tk::set_fill(row, SECONDARY_BG);
   tk::pack(row, {.fill = tk::Fill::X, .pady = {2, 2}});
   tk::ElementId cross = icon_button(row, ICON_CLOSE, 26, 26, std::move(on_remove));
+  tk::set_accessible_name(cross, "Remove " + label);
   tk::set_text_colour(cross, SECONDARY_BG);
   tk::pack(cross, {.side = tk::Side::Right, .padx = {0, 4}});
   tk::ElementId text = tk::add_label(row, label);
@@ -191,6 +192,7 @@ tk::ElementId render_add_row(tk::ElementId parent, const std::string& placeholde
     if (!typed.empty() && on_add) on_add(typed);
   };
   tk::ElementId plus = tk::add_button(row, "+", submit);
+  tk::set_accessible_name(plus, "Add: " + placeholder);
   tk::set_size(plus, 30, 30);
   tk::set_radius(plus, CORNER_RADIUS);
   tk::set_fill(plus, ACCENT_COLOR);

@@ -221,8 +221,9 @@ uint32_t state(ElementId e) {
   uint32_t s = 0;
   core::WindowState* ws = core::find(el->window);
   if (el->role == Role::Root ? ws && ws->focused : ws && ws->focus == e) s |= FOCUSED;
-  if (acts(*el)) s |= FOCUSABLE;
-  if (el->checked && role(e) == AccessRole::CheckBox) s |= CHECKED;
+  const AccessRole r = role(e);
+  if (acts(*el) && r != AccessRole::Picture && r != AccessRole::Text && r != AccessRole::Group) s |= FOCUSABLE;
+  if (el->checked && r == AccessRole::CheckBox) s |= CHECKED;
   if (el->access_expanded == 1) s |= EXPANDED;
   if (el->access_expanded == 0) s |= COLLAPSED;
   for (core::Element* cur = el; cur; cur = live(cur->parent))

@@ -33,11 +33,15 @@ inline std::vector<std::string> control_names(tk::WindowId w) {
   return out;
 }
 
-// The seen element with this name, 0 when none.
+// The seen control with this name, else the first seen element with it; 0 when none.
 inline tk::ElementId seen_named(tk::WindowId w, const std::string& name) {
-  for (const auto& n : tk::headless::accessible_tree(w))
-    if (n.name == name) return n.element;
-  return 0;
+  tk::ElementId any = 0;
+  for (const auto& n : tk::headless::accessible_tree(w)) {
+    if (n.name != name) continue;
+    if (n.state & tk::access::FOCUSABLE) return n.element;
+    if (!any) any = n.element;
+  }
+  return any;
 }
 
 inline void expect_every_control_read(tk::WindowId w) {
