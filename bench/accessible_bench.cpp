@@ -34,6 +34,7 @@ tk::WindowId options_with_110_rooms(const std::string& tab) {
     sim::world().environment["ROOM_HOME"] = data.string();
     resolve_paths();
     init_db();
+    link_settings_window();
   }
   tk::reset();
   config() = DEFAULT_CONFIG();
