@@ -142,7 +142,7 @@ TEST_F(Grid, HiddenMissingAndExtraAppsAndTheMoreTile) {
   tk::ElementId gone_label = 0;
   for (tk::ElementId c : tk::children(grid.tile_of("gone.exe")))
     if (tk::role(c) == tk::Role::Label) gone_label = c;
-  EXPECT_EQ(tk::colour_text(tk::text_colour_now(gone_label)), "#6b6b6b");
+  EXPECT_EQ(tk::colour_text(tk::text_colour_now(gone_label)), "#858585");
 
   hl::click(grid.more_tile());
   EXPECT_EQ(grid.shown_apps(),

@@ -22,6 +22,7 @@
 #include "controls/look.h"
 #include "strip/quickmenu.h"
 #include "strip/room.h"
+#include "support/accessible_tree.h"
 #include "support/fixture.h"
 #include "toolkit/headless/headless.h"
 #include "winlayer/sim/sim.h"
@@ -561,6 +562,34 @@ TEST_F(CollectionPanel, AtMostEightItemsAreGatheredMostTimeFirst) {
   EXPECT_EQ(names, (std::vector<std::string>{"Doc9.docx", "Doc8.docx", "Doc7.docx", "Doc6.docx", "Doc5.docx",
                                              "Doc4.docx", "Doc3.docx", "Doc2.docx"}));
   EXPECT_EQ(collection_for_room(in, std::nullopt).items.size(), 12u);
+}
+
+TEST_F(CollectionPanel, AScreenReaderReadsEveryRowWithItsTickAndCross) {
+  earlier_session();
+  config()["fold_webpages"] = true;
+  start();
+  ASSERT_TRUE(panel());
+  testing::expect_every_control_read(panel());
+  // Each tick is a check box named by its row; each cross says what it dismisses.
+  for (const std::string& name : {word(), DOCUMENT, chrome()}) {
+    const tk::ElementId tick = tick_of(name);
+    EXPECT_EQ(tk::access::name(tick), name);
+    EXPECT_EQ(tk::access::role(tick), tk::AccessRole::CheckBox);
+    EXPECT_TRUE(tk::access::state(tick) & tk::access::CHECKED) << name;
+  }
+  EXPECT_TRUE(testing::seen_named(panel(), PERMANENT_DISMISS_TIP + ": " + DOCUMENT));
+  const tk::ElementId pages = testing::seen_named(panel(), "Pages in " + chrome());
+  ASSERT_TRUE(pages);
+  EXPECT_TRUE(tk::access::state(pages) & tk::access::COLLAPSED);
+  ASSERT_TRUE(tk::activate(pages));
+  EXPECT_TRUE(tk::access::state(pages) & tk::access::EXPANDED);
+  EXPECT_TRUE(testing::seen_named(panel(), PAGE));
+  testing::expect_every_control_read(panel());
+
+  ASSERT_TRUE(tk::activate(tick_of(DOCUMENT)));
+  EXPECT_FALSE(tk::access::state(tick_of(DOCUMENT)) & tk::access::CHECKED);
+  ASSERT_TRUE(tk::activate(testing::seen_named(panel(), RETRIEVAL_ENTER)));
+  EXPECT_EQ(opened(), (std::vector<std::string>{PAGE_URL}));
 }
 
 }  // namespace

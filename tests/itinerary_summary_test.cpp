@@ -93,7 +93,7 @@ TEST_F(Summary, EachBlockRowSaysWhereItStands) {
   for (auto [index, editable] : std::vector<std::pair<size_t, bool>>{{0, false}, {2, true}, {4, false}, {8, true}, {12, true}})
     EXPECT_EQ(has_edit_mark(index), editable) << index;
   auto name = [&](size_t i) { return tk::children(row(i)).at(1); };
-  EXPECT_EQ(tk::colour_text(tk::text_colour_now(name(0))), "#6b6b6b");
+  EXPECT_EQ(tk::colour_text(tk::text_colour_now(name(0))), "#858585");
   EXPECT_EQ(tk::colour_text(tk::text_colour_now(name(8))), "#f2ede4");
   hl::click(row(4));  // locked: no switch
   EXPECT_EQ(rows()[4], "10:00 locked  \u00b7  locked");

@@ -42,13 +42,32 @@ TEST_F(Look, ColoursMixPerChannelWithHalvesToEven) {
   } cases[] = {
       {mix_colours("#FFFFFF", BG_COLOR, 0.18), "#2E2E2E"},
       {mix_colours("#FFFFFF", BG_COLOR, 0.3), "#4C4C4C"},  // 76.5 rounds to 76
-      {blend(ACCENT_COLOR, BG_COLOR, 0.8), "#2868c5"},
+      {blend(ACCENT_COLOR, BG_COLOR, 0.8), "#225aab"},
       {blend("3282F6", "000000", 0.8), "#2868c5"},
       {mix_colours("#050505", "#000000", 0.5), "#020202"},  // 2.5 to 2
       {mix_colours("#070707", "#000000", 0.5), "#040404"},  // 3.5 to 4
       {mix_colours("#3282F6", "#FFFFFF", 1), "#3282F6"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
+TEST_F(Look, ContrastIsMeasuredAsLuminanceRatios) {
+  struct Case {
+    std::string a, b;
+    double ratio;
+  } cases[] = {
+      {"#000000", "#FFFFFF", 21.0}, {"#FFFFFF", "#000000", 21.0}, {"#1A1A1A", "#1A1A1A", 1.0},
+      {"#777777", "#FFFFFF", 4.48}, {"#3282F6", "#FFFFFF", 3.71},  // the old accent failed white text
+  };
+  for (const Case& c : cases) EXPECT_NEAR(contrast_ratio(c.a, c.b), c.ratio, 0.01) << c.a << " on " << c.b;
+}
+
+TEST_F(Look, EveryPairOfColoursInEveryStateIsReadable) {
+  const auto pairs = colour_pairs();
+  ASSERT_GE(pairs.size(), 30u);
+  for (const ColourPair& p : pairs)
+    EXPECT_GE(contrast_ratio(p.colour, p.background), needed_contrast(p.use))
+        << p.what << ": " << p.colour << " on " << p.background;
 }
 
 TEST_F(Look, IconsUseTheFirstInstalledIconFontElseTheirFallbacks) {

@@ -76,15 +76,15 @@ TEST_F(Prompts, ArrowKeysMoveTheSelectionAndReturnPressesIt) {
 TEST_F(Prompts, ColoursFollowTheSelectionNotThePointer) {
   tk::WindowId w = yes_no("Sure?", "no");
   tk::ElementId yes = hl::find_by_text(w, "Delete it all"), no = hl::find_by_text(w, "Keep it");
-  EXPECT_EQ(fill(no), "#3282f6");
+  EXPECT_EQ(fill(no), "#2b70d6");
   EXPECT_EQ(text_colour(no), "#ffffff");
   EXPECT_EQ(fill(yes), "#1a1a1a");
   EXPECT_EQ(text_colour(yes), "#f2ede4");
   hl::hover(yes);
   EXPECT_EQ(fill(yes), "#262626");
-  EXPECT_EQ(fill(no), "#3282f6");
+  EXPECT_EQ(fill(no), "#2b70d6");
   hl::press_key(w, tk::Key::Left);
-  EXPECT_EQ(fill(yes), "#2b6fd1");  // selected, and pointed at
+  EXPECT_EQ(fill(yes), "#2563c0");  // selected, and pointed at
   EXPECT_EQ(fill(no), "#1a1a1a");
   hl::hover(no);
   EXPECT_EQ(fill(no), "#262626");

@@ -150,11 +150,11 @@ TEST_F(Screen, ChoiceModeColoursFollowTheKeys) {
   key(tk::Key::Return);
   const auto& q = question_screen();
   auto fill = [](tk::ElementId e) { return tk::colour_text(tk::fill_now(e)); };
-  EXPECT_EQ(fill(q.no), "#3282f6");
+  EXPECT_EQ(fill(q.no), "#2b70d6");
   EXPECT_EQ(fill(q.yes), "#1a1a1a");
   hl::hover(q.no);  // the pointer does not move the selection
   key(tk::Key::Left);
-  EXPECT_EQ(fill(q.yes), "#3282f6");
+  EXPECT_EQ(fill(q.yes), "#2b70d6");
   key(tk::Key::Right);
   EXPECT_EQ(tk::colour_text(tk::fill_now(q.yes)), "#1a1a1a");
 }

@@ -58,7 +58,7 @@ class Sessions : public testing::RoomTest {
   bool choice_shown() { return tk::is_visible(question_screen().button_row); }
   std::string selected_choice() {
     const auto& q = question_screen();
-    return tk::colour_text(tk::fill_now(q.yes)) == "#3282f6" ? tk::text(q.yes) : tk::text(q.no);
+    return tk::colour_text(tk::fill_now(q.yes)) == "#2b70d6" ? tk::text(q.yes) : tk::text(q.no);
   }
 };
 

@@ -24,6 +24,7 @@
 #include "strip/appbuttons.h"
 #include "strip/quickmenu.h"
 #include "strip/room.h"
+#include "support/accessible_tree.h"
 #include "support/fixture.h"
 #include "toolkit/headless/headless.h"
 #include "tray/door.h"
@@ -624,6 +625,35 @@ TEST(OptionsDropdown, APressOnAnotherControlClosesAnOpenList) {
   EXPECT_FALSE(b.is_open());
   EXPECT_EQ(chip_pressed, 1) << "the chip still gets its press";
   tk::reset();
+}
+
+TEST_F(Options, AScreenReaderReadsEveryPageTicksABoxAndSaves) {
+  const tk::WindowId w = open().window;
+  testing::expect_every_control_read(w);
+  const tk::ElementId general = testing::seen_named(w, "General");
+  EXPECT_EQ(tk::access::role(general), tk::AccessRole::Tab);
+  EXPECT_TRUE(tk::access::state(general) & tk::access::SELECTED);
+  const tk::ElementId itinerary = testing::seen_named(w, "Show itinerary");
+  ASSERT_EQ(itinerary, flag("open_with_itinerary"));
+  EXPECT_EQ(tk::access::role(itinerary), tk::AccessRole::CheckBox);
+  EXPECT_EQ(tk::access::name(number("daily_check_budget")), "Daily quick-check budget");
+
+  for (const char* tab : {"Rooms", "Itinerary"}) {
+    ASSERT_TRUE(tk::activate(testing::seen_named(w, tab))) << tab;
+    EXPECT_EQ(window().shown, tab);
+    EXPECT_TRUE(tk::access::state(testing::seen_named(w, tab)) & tk::access::SELECTED);
+    EXPECT_FALSE(tk::access::state(general) & tk::access::SELECTED);
+    testing::expect_every_control_read(w);
+  }
+  ASSERT_TRUE(tk::activate(general));
+  EXPECT_FALSE(tk::access::state(itinerary) & tk::access::CHECKED);
+  ASSERT_TRUE(tk::activate(itinerary));
+  EXPECT_TRUE(tk::access::state(itinerary) & tk::access::CHECKED);
+  const tk::ElementId save = testing::seen_named(w, "Save");
+  EXPECT_EQ(tk::access::role(save), tk::AccessRole::Button);
+  ASSERT_TRUE(tk::activate(save));
+  EXPECT_FALSE(settings_window_open());
+  EXPECT_EQ(saved()["open_with_itinerary"], true);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "strip/quickmenu.h"
 #include "strip/room.h"
 #include "strip/status.h"
+#include "support/accessible_tree.h"
 #include "support/fixture.h"
 #include "support/tiny_font.h"
 #include "common/files.h"
@@ -734,6 +735,29 @@ TEST_F(QuickMenu, RowsCloseTheMenuAndRunTheirAction) {
   EXPECT_FALSE(session().active());
   EXPECT_FALSE(session().room_is_closed);
   EXPECT_TRUE(windows_taskbar_visible());
+}
+
+TEST_F(QuickMenu, AScreenReaderOpensItFromTheStripAndReadsEveryRow) {
+  const tk::ElementId chip = testing::seen_named(app().strip_window, "Menu");
+  ASSERT_EQ(chip, strip_parts().menu_chip);
+  EXPECT_EQ(tk::access::default_action(chip), "Press");
+  ASSERT_TRUE(tk::activate(chip));
+  const tk::WindowId menu = quick_menu_window();
+  ASSERT_TRUE(menu);
+  testing::expect_every_control_read(menu);
+  EXPECT_EQ(tk::access::role(tk::root(menu)), tk::AccessRole::Menu);
+  EXPECT_EQ(testing::control_names(menu),
+            (std::vector<std::string>{"End Session", "Start something new", "Quick check (3 left today)",
+                                      "Extend timer", "Dismiss app", "Options", "Lock the door"}));
+  const tk::ElementId extend = testing::seen_named(menu, "Extend timer");
+  EXPECT_EQ(tk::access::role(extend), tk::AccessRole::MenuItem);
+  // A row that cannot be used is read with its reason, not offered as a control.
+  const tk::ElementId greyed = testing::seen_named(menu, "Admit app  (everything's allowed)");
+  ASSERT_TRUE(greyed);
+  EXPECT_EQ(tk::access::role(greyed), tk::AccessRole::Text);
+  ASSERT_TRUE(tk::activate(extend));
+  EXPECT_FALSE(quick_menu_window());
+  EXPECT_TRUE(window_showing("Extend by how many minutes?"));
 }
 
 TEST_F(QuickMenu, TakingTheStripAwayClosesTheMenuAndThePopup) {

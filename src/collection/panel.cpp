@@ -67,7 +67,10 @@ void paint_rows() {
         place_chevron(r, picture != nullptr);
       });
     }
-    if (r.tick && tk::exists(r.tick)) tk::set_text(r.tick, on ? icon(ICON_ACCEPT) : "");
+    if (r.tick && tk::exists(r.tick)) {
+      tk::set_text(r.tick, on ? icon(ICON_ACCEPT) : "");
+      tk::set_checked(r.tick, on);
+    }
   }
 }
 
@@ -146,8 +149,10 @@ void style_row_button(tk::ElementId button, bool app_row) {
   tk::set_cursor(button, tk::Cursor::Hand);
 }
 
-tk::ElementId add_cross(tk::ElementId frame, const std::string& tip, std::function<void()> action) {
+tk::ElementId add_cross(tk::ElementId frame, const std::string& tip, const std::string& what,
+                        std::function<void()> action) {
   tk::ElementId cross = tk::add_button(frame, icon(ICON_CLOSE), std::move(action));
+  tk::set_accessible_name(cross, tip + ": " + what);
   tk::set_font(cross, icon_font(11));
   tk::set_size(cross, CROSS_SIZE, CROSS_SIZE);
   tk::set_radius(cross, 8);
@@ -211,6 +216,8 @@ CollectionState::Row add_row(tk::ElementId parent, const std::string& text, cons
     tk::set_hover_text_colour(r.tick, ACCENT_COLOR);
     tk::set_cursor(r.tick, tk::Cursor::Hand);
     tk::pack(r.tick, {.side = tk::Side::Left, .padx = {indent, 0}});
+    tk::set_accessible_role(r.tick, tk::AccessRole::CheckBox);
+    tk::set_accessible_name(r.tick, text);
   } else if (item) {
     action = [name = *item] { open_one_document(name); };
   } else if (apps_on_the_taskbar().count(process)) {
@@ -222,10 +229,10 @@ CollectionState::Row add_row(tk::ElementId parent, const std::string& text, cons
   if (!action) tk::set_cursor(r.button, tk::Cursor::Arrow);
   if (shown != text) attach_hover_popup(r.button, text, true);
   if (item) {
-    add_cross(r.frame, PERMANENT_DISMISS_TIP, [name = *item] { dismiss_item(name); });
+    add_cross(r.frame, PERMANENT_DISMISS_TIP, text, [name = *item] { dismiss_item(name); });
   } else if (session().current_session_room_definition.count(process)) {
     if (auto control = permanent_control("dismiss"))
-      add_cross(r.frame, control->tip, [process] { dismiss_app(process); });
+      add_cross(r.frame, control->tip, text, [process] { dismiss_app(process); });
   }
   tk::pack(r.button, {.side = tk::Side::Left, .padx = {c.from_menu ? indent : 0, 0}});
   return r;
@@ -240,6 +247,7 @@ void paint_chevron(const std::string& browser) {
   auto it = st().chevrons.find(browser);
   if (it == st().chevrons.end() || !tk::exists(it->second)) return;
   tk::set_text(it->second, icon(st().folded[browser] ? ICON_CHEVRON_UP : ICON_CHEVRON_DOWN));
+  tk::set_accessible_expanded(it->second, !st().folded[browser]);
 }
 
 void add_fold_chevron(const CollectionState::Row& app_row, const std::string& browser) {
@@ -257,6 +265,7 @@ void add_fold_chevron(const CollectionState::Row& app_row, const std::string& br
   tk::set_radius(chevron, 6);
   tk::set_cursor(chevron, tk::Cursor::Hand);
   tk::set_size(chevron, CHEVRON_SIZE, CHEVRON_SIZE);
+  tk::set_accessible_name(chevron, "Pages in " + tk::text(app_row.button));
   st().chevrons[browser] = chevron;
   paint_chevron(browser);
   const tk::ElementId button = app_row.button;

@@ -96,6 +96,7 @@ void style_tile(GridState& g, const std::string& app) {
                       .y = t.picture ? 50 : APP_TILE_HEIGHT / 2,
                       .anchor = t.picture ? tk::Anchor::N : tk::Anchor::Centre});
   tk::set_text_colour(t.label, t.missing ? MUTED_TEXT_COLOR : lit ? TEXT_COLOR : SOFT_TEXT_COLOR);
+  tk::set_accessible_selected(t.button, selected);
 }
 
 tk::ElementId make_tile_button(GridState& g) {
@@ -129,6 +130,7 @@ void rebuild(const std::shared_ptr<GridState>& gp, std::vector<std::string> usua
     t.button = make_tile_button(g);
     t.missing = g.missing.count(app) > 0;
     t.label = tk::add_label(t.button, tile_label(name_of(g, app)));
+    tk::set_accessible_name(t.button, name_of(g, app));
     tk::set_font(t.label, FONT_SMALL);
     tk::set_justify(t.label, tk::Justify::Centre);
     tk::on_click(t.button, [weak, app] {
@@ -145,6 +147,7 @@ void rebuild(const std::shared_ptr<GridState>& gp, std::vector<std::string> usua
   tk::set_text_colour(dots, SOFT_TEXT_COLOR);
   tk::place(dots, {.relx = 0.5, .rely = 0.5, .anchor = tk::Anchor::Centre});
   attach_hover_popup(g.more, MORE_APPS_TIP, true);
+  tk::set_accessible_name(g.more, MORE_APPS_TIP);
   tk::on_click(g.more, [weak] {
     auto s = weak.lock();
     if (!s) return;

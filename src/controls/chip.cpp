@@ -111,6 +111,7 @@ void set_status_chip(tk::ElementId chip, const std::string& detail_text, const s
   ChipInfo* info = info_of(chip);
   if (!info) return;
   info->detail = detail_text;
+  if (!detail_text.empty()) tk::set_accessible_name(chip, detail_text);
   if (picture) {
     tk::set_text(info->label, "");
     tk::set_image(info->label, std::move(picture));

@@ -87,6 +87,9 @@ ListRow render_list_row(tk::ElementId parent, const std::string& label, bool sel
   tk::set_fill(r.label, "");
   tk::set_inner_padding(r.label, LIST_BUTTON_TEXT_INSET, 0);
   tk::set_cursor(r.label, tk::Cursor::Hand);
+  tk::set_accessible_role(r.label, tk::AccessRole::ListItem);
+  tk::set_accessible_name(r.label, label);
+  tk::set_accessible_selected(r.label, selected);
 
   tk::ElementId frame = r.frame, text = r.label;
   auto row_rest = [st] { return st->selected ? ACCENT_COLOR : BG_COLOR; };
@@ -102,7 +105,7 @@ ListRow render_list_row(tk::ElementId parent, const std::string& label, bool sel
       tk::set_hover_fill(c, st->selected ? ACCENT_COLOR : SECONDARY_BG);
     }
   };
-  auto make_controls = [st, frame, text, options, row_rest, row_hover, glyph_idle, glyph_revealed, style] {
+  auto make_controls = [st, frame, text, label, options, row_rest, row_hover, glyph_idle, glyph_revealed, style] {
     if (!st->controls.empty() || (!options.on_promote && !options.on_demote && !options.on_remove)) return;
     std::vector<RowControl> controls;
     struct ControlKind {
@@ -118,6 +121,7 @@ ListRow render_list_row(tk::ElementId parent, const std::string& label, bool sel
       if (!*s.action) continue;
       tk::ElementId b = icon_button(frame, s.glyph, LIST_CONTROL_WIDTH, LIST_ROW_HEIGHT, *s.action);
       attach_hover_popup(b, s.tip, true);
+      tk::set_accessible_name(b, s.tip + ": " + label);
       st->controls.push_back(b);
       controls.push_back({b, fixed_colour(s.cross ? CROSS_POINTED : CONTROL_ARMED)});
     }
@@ -164,6 +168,7 @@ tk::ElementId render_removable_row(tk::ElementId parent, const std::string& labe
   tk::set_fill(row, SECONDARY_BG);
   tk::pack(row, {.fill = tk::Fill::X, .pady = {2, 2}});
   tk::ElementId cross = icon_button(row, ICON_CLOSE, 26, 26, std::move(on_remove));
+  tk::set_accessible_name(cross, "Remove " + label);
   tk::set_text_colour(cross, SECONDARY_BG);
   tk::pack(cross, {.side = tk::Side::Right, .padx = {0, 4}});
   tk::ElementId text = tk::add_label(row, label);
@@ -187,6 +192,7 @@ tk::ElementId render_add_row(tk::ElementId parent, const std::string& placeholde
     if (!typed.empty() && on_add) on_add(typed);
   };
   tk::ElementId plus = tk::add_button(row, "+", submit);
+  tk::set_accessible_name(plus, "Add: " + placeholder);
   tk::set_size(plus, 30, 30);
   tk::set_radius(plus, CORNER_RADIUS);
   tk::set_fill(plus, ACCENT_COLOR);
@@ -232,6 +238,8 @@ Dropdown build_dropdown(tk::ElementId parent, const std::vector<std::string>& va
   tk::set_radius(d.box, CORNER_RADIUS);
   tk::set_size(d.box, width, 32);
   tk::set_cursor(d.box, tk::Cursor::Hand);
+  tk::set_accessible_role(d.box, tk::AccessRole::ComboBox);
+  tk::set_accessible_expanded(d.box, false);
   d.label = tk::add_label(d.box, variable ? *variable : "");
   tk::set_font(d.label, FONT_BODY);
   tk::set_text_colour(d.label, TEXT_COLOR);
@@ -246,6 +254,7 @@ Dropdown build_dropdown(tk::ElementId parent, const std::vector<std::string>& va
   tk::ElementId window_root = tk::root(tk::window_of(parent));
   d.list = tk::add_canvas(window_root, width, height);
   tk::set_visible(d.list, false);
+  tk::set_accessible_role(d.list, tk::AccessRole::List);
   std::weak_ptr<State> weak = st;
   auto draw = [weak, width, height, variable] {
     auto s = weak.lock();
@@ -278,6 +287,7 @@ Dropdown build_dropdown(tk::ElementId parent, const std::vector<std::string>& va
     s->highlighted = -1;
     tk::set_visible(s->d.list, false);
     tk::set_text(s->d.chevron, icon(ICON_CHEVRON_DOWN));
+    tk::set_accessible_expanded(s->d.box, false);
   };
   d.open = [weak, draw] {
     auto s = weak.lock();
@@ -291,6 +301,7 @@ Dropdown build_dropdown(tk::ElementId parent, const std::vector<std::string>& va
     tk::set_visible(s->d.list, true);
     tk::lift(s->d.list);
     tk::set_text(s->d.chevron, icon(ICON_CHEVRON_UP));
+    tk::set_accessible_expanded(s->d.box, true);
   };
   d.choose = [weak, variable](const std::string& value) {
     auto s = weak.lock();

@@ -1,5 +1,7 @@
 #include "controls/look.h"
 
+#include "controls/lists.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -64,6 +66,66 @@ std::string mix_colours(const std::string& colour, const std::string& background
 
 std::string blend(const std::string& colour, const std::string& backdrop, double alpha) {
   return mixed(colour, backdrop, alpha, "#%02x%02x%02x");
+}
+
+namespace {
+
+double channel_light(uint8_t c) {
+  const double v = c / 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const std::string& colour) {
+  const tk::Colour c = tk::parse_colour(colour);
+  return 0.2126 * channel_light(c.r) + 0.7152 * channel_light(c.g) + 0.0722 * channel_light(c.b);
+}
+
+}  // namespace
+
+double contrast_ratio(const std::string& a, const std::string& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double needed_contrast(ColourUse use) { return use == ColourUse::Text ? 4.5 : 3.0; }
+
+std::vector<ColourPair> colour_pairs() {
+  using enum ColourUse;
+  const std::string balloon = blend(ACCENT_COLOR, BG_COLOR, 0.8);
+  std::vector<ColourPair> pairs = {
+      {"text on a page", TEXT_COLOR, BG_COLOR, Text},
+      {"text on a prompt, a menu or a secondary button", TEXT_COLOR, SECONDARY_BG, Text},
+      {"text on a pointed secondary button or row", TEXT_COLOR, SECONDARY_ACTIVE, Text},
+      {"text in a field or a dropdown", TEXT_COLOR, ENTRY_BG, Text},
+      {"a highlighted list row", TEXT_COLOR, LIST_HIGHLIGHT, Text},
+      {"an accent button", WHITE, ACCENT_COLOR, Text},
+      {"a pointed accent button", WHITE, ACCENT_ACTIVE, Text},
+      {"a selected list row", WHITE, ACCENT_COLOR, Text},
+      {"a hint balloon", WHITE, balloon, Text},
+      {"muted text on a page", MUTED_TEXT_COLOR, BG_COLOR, Text},
+      {"a greyed menu row", MUTED_TEXT_COLOR, SECONDARY_BG, Text},
+      {"a tab not on show", MUTED_TEXT_COLOR, BG_COLOR, LargeText},
+      {"soft text in a field's list", SOFT_TEXT_COLOR, ENTRY_BG, Text},
+      {"an unticked row", SOFT_TEXT_COLOR, SECONDARY_BG, Text},
+      {"a pointed unticked row", SOFT_TEXT_COLOR, SECONDARY_ACTIVE, Text},
+      {"an error banner", ERROR_COLOR, BG_COLOR, Text},
+      {"a prompt's error line", ERROR_COLOR, SECONDARY_BG, Text},
+      {"a ticked check box", ACCENT_COLOR, BG_COLOR, Edge},
+      {"a pointed check box", ACCENT_ACTIVE, BG_COLOR, Edge},
+      {"an unticked check box's edge", CONTROL_EDGE, BG_COLOR, Edge},
+      {"a check box's tick", WHITE, ACCENT_COLOR, Edge},
+      {"a chip's glyph", TEXT_COLOR, SECONDARY_BG, Edge},
+      {"a pointed chip's glyph", ACCENT_COLOR, SECONDARY_BG, Edge},
+      {"a pointed cross on a row", CROSS_POINTED, SECONDARY_BG, Edge},
+      {"a pointed cross on a page", CROSS_POINTED, BG_COLOR, Edge},
+      {"a row's revealed controls", REMOVE_HOVER, SECONDARY_BG, Edge},
+      {"an armed row control", CONTROL_ARMED, SECONDARY_BG, Edge},
+      {"a dropdown's chevron", MUTED_TEXT_COLOR, ENTRY_BG, Edge},
+  };
+  // The focus ring against everything a focused control sits on or is filled with.
+  for (const std::string& behind : {BG_COLOR, SECONDARY_BG, SECONDARY_ACTIVE, ENTRY_BG, ACCENT_COLOR, ACCENT_ACTIVE})
+    pairs.push_back({"the focus ring on " + behind, FOCUS_RING, behind, Edge});
+  return pairs;
 }
 
 std::vector<tk::ItemId> draw_rounded_rect(tk::ElementId canvas, float x0, float y0, float x1, float y1, float r,

@@ -17,12 +17,17 @@ inline const std::string SECONDARY_BG = "#1A1A1A";
 inline const std::string ENTRY_BG = "#141414";
 inline const std::string SECONDARY_ACTIVE = "#262626";
 inline const std::string TEXT_COLOR = "#F2EDE4";
-inline const std::string MUTED_TEXT_COLOR = "#6B6B6B";
-inline const std::string ACCENT_COLOR = "#3282F6";
-inline const std::string SOFT_TEXT_COLOR = "#8A8A8A";
-inline const std::string ACCENT_ACTIVE = "#2B6FD1";
+inline const std::string MUTED_TEXT_COLOR = "#858585";
+inline const std::string ACCENT_COLOR = "#2B70D6";
+inline const std::string SOFT_TEXT_COLOR = "#8F8F8F";
+inline const std::string ACCENT_ACTIVE = "#2563C0";
 inline const std::string CROSS_POINTED = "#E5484D";  // a close cross under the pointer
+inline const std::string ERROR_COLOR = "#EB5E62";    // error lines and banners
 inline const std::string WHITE = "#FFFFFF";
+// The edge of a control that shows its state by its shape (an unticked check box).
+inline const std::string CONTROL_EDGE = "#6B6B6B";
+// The ring round the control that has the keyboard focus.
+inline const std::string FOCUS_RING = "#FFFFFF";
 inline constexpr int CORNER_RADIUS = 12;
 inline constexpr int FONT_ICON_SIZE = 14;
 
@@ -64,6 +69,22 @@ void reset_look();
 std::string mix_colours(const std::string& colour, const std::string& background, double amount);
 // The same in small letters; colours may come without "#".
 std::string blend(const std::string& colour, const std::string& backdrop, double alpha);
+
+// ---- contrast -----------------------------------------------------------------------------
+// How a colour is used on its background, and the contrast it needs: text 4.5:1, text
+// of 18 points and more (14 bold) 3:1, the edges of controls, icons and the focus
+// ring 3:1.
+enum class ColourUse { Text, LargeText, Edge };
+struct ColourPair {
+  std::string what, colour, background;
+  ColourUse use = ColourUse::Text;
+};
+// Every pair of colours the interface draws with, in each state of its controls.
+std::vector<ColourPair> colour_pairs();
+// The contrast ratio of two colours ("#RRGGBB"): from 1 (the same) to 21 (black and
+// white), after their relative luminance.
+double contrast_ratio(const std::string& a, const std::string& b);
+double needed_contrast(ColourUse use);
 
 // ---- shapes ------------------------------------------------------------------------------
 // Four quarter-circle pie slices in the corners and two rectangles, all with the same

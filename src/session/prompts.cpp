@@ -100,6 +100,7 @@ BinaryChoice make_binary_choice_navigable(tk::ElementId left, tk::ElementId righ
       tk::set_fill(b, look.fill);
       tk::set_hover_fill(b, look.hover);
       tk::set_text_colour(b, look.text);
+      tk::set_accessible_selected(b, b == *selected);
     }
   };
   paint();
@@ -182,7 +183,7 @@ tk::WindowId prompt_for_password(const std::string& text, std::function<void(con
   tk::WindowId w = prompt_window("Hushden");
   tk::ElementId root = tk::root(w);
   tk::pack(body_text(root, text, FONT_BODY, TEXT_COLOR), {.anchor = tk::Anchor::W, .padx = {20, 20}, .pady = {18, 8}});
-  tk::ElementId error = body_text(root, "", FONT_CAPTION, CROSS_POINTED);
+  tk::ElementId error = body_text(root, "", FONT_CAPTION, ERROR_COLOR);
   tk::pack(error);
 
   tk::ElementId row = tk::add_frame(root);
@@ -225,7 +226,7 @@ tk::WindowId prompt_for_entry(const std::string& text, const std::string& submit
   tk::WindowId w = prompt_window("Hushden");
   tk::ElementId root = tk::root(w);
   tk::pack(body_text(root, text, FONT_BODY, TEXT_COLOR), {.anchor = tk::Anchor::W, .padx = {20, 20}, .pady = {18, 8}});
-  tk::ElementId error = body_text(root, "", FONT_CAPTION, CROSS_POINTED);
+  tk::ElementId error = body_text(root, "", FONT_CAPTION, ERROR_COLOR);
   tk::pack(error);
   tk::ElementId field = add_pill_field(root);
   tk::pack(field);

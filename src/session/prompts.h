@@ -14,14 +14,14 @@ namespace hushden {
 // A prompt's window: borderless, always on top, "#1A1A1A", sized to its contents,
 // without a taskbar button; withdrawn until shown.
 tk::WindowId prompt_window(const std::string& title);
-// A prompt's button: the accent look (white on "#3282F6") or the secondary one.
+// A prompt's button: the accent look (white on the accent colour) or the secondary one.
 void style_prompt_button(tk::ElementId button, bool accent, int width, int height);
 
 struct BinaryChoice {
   std::function<void()> select_left, select_right, activate_selected;
 };
 // Exactly one of the two buttons is selected (the left one at first): accent fill,
-// hover "#2B6FD1" and white text; the other has the secondary look.
+// its hover colour and white text; the other has the secondary look.
 BinaryChoice make_binary_choice_navigable(tk::ElementId left, tk::ElementId right);
 
 // Yes closes the window and then runs on_yes; No (or Escape) closes it and runs

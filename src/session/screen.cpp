@@ -281,6 +281,7 @@ void build_entry_area(tk::ElementId root) {
   tk::set_text_colour(e.arrow, WHITE);
   tk::set_cursor(e.arrow, tk::Cursor::Hand);
   tk::place(e.arrow, {.x = -6, .relx = 1, .rely = 0.5, .anchor = tk::Anchor::E});
+  tk::set_accessible_name(e.arrow, "Start");
   tk::set_visible(e.arrow, false);
 }
 
@@ -295,6 +296,8 @@ void build_list(tk::ElementId root) {
   tk::on_press(c, [](const tk::PointerEvent& ev) { take_row(row_at(ev.y)); });
   tk::place(c, {});
   tk::set_visible(c, false);
+  tk::set_accessible_role(c, tk::AccessRole::List);
+  tk::set_accessible_name(c, "Earlier intentions");
   screen().list = c;
 }
 
@@ -364,6 +367,7 @@ void build_question_screen(tk::WindowId window) {
 
   s.close_chip = create_status_chip(root, hide_idle_screen, BG_COLOR, false, CROSS_POINTED);
   set_status_chip(s.close_chip, "", icon(ICON_CLOSE));
+  tk::set_accessible_name(s.close_chip, "Close");
   tk::place(s.close_chip, {.x = -20, .y = -20, .relx = 1, .rely = 1, .anchor = tk::Anchor::SE});
   update_close_chip();
 

@@ -67,8 +67,7 @@ tk::ElementId check_box(tk::ElementId row, bool checked, std::function<void(bool
   tk::set_size(box, 24, 24);
   tk::set_fill(box, ACCENT_COLOR);
   tk::set_hover_fill(box, ACCENT_ACTIVE);
-  // Unticked, only the edge shows: bright enough to be seen on the page.
-  tk::set_border(box, CHECK_BOX_EDGE);
+  tk::set_border(box, CONTROL_EDGE);
   tk::set_cursor(box, tk::Cursor::Hand);
   tk::set_checked(box, checked);
   tk::pack(box, {.side = tk::Side::Left});

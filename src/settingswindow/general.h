@@ -30,9 +30,6 @@ inline constexpr int PASSWORD_FIELD_WIDTH =
     SETTING_ROW_WIDTH - INDENT - PASSWORD_TOGGLE_GAP - PASSWORD_TOGGLE_WIDTH;  // 178
 inline constexpr int START_AT_LOGIN_MENU_WIDTH = PASSWORD_FIELD_WIDTH + PASSWORD_TOGGLE_GAP + PASSWORD_TOGGLE_WIDTH;
 inline constexpr int SCROLL_FRAME_INSET = 6;
-inline const std::string ERROR_COLOR = "#E5484D";
-// The edge of an unticked check box: 3.9:1 against the black page.
-inline const std::string CHECK_BOX_EDGE = "#6B6B6B";
 
 // The choices of start_at_login: the stored key and the text shown, in menu order.
 inline const std::vector<std::pair<std::string, std::string>> START_AT_LOGIN_CHOICES = {

@@ -488,6 +488,7 @@ PageCommit build_itinerary_page(tk::ElementId parent) {
     tk::set_cursor(chip, tk::Cursor::Hand);
     tk::pack(chip, {.side = tk::Side::Left, .padx = {i == 0 ? 4 : 3, i == 6 ? 4 : 0}, .pady = {4, 4}});
     attach_hover_popup(chip, DAY_NAMES[size_t(i)], true);
+    tk::set_accessible_name(chip, DAY_NAMES[size_t(i)]);
     p.chips[size_t(i)] = chip;
   }
   p.apply_button = tk::add_frame(top);
@@ -538,6 +539,9 @@ PageCommit build_itinerary_page(tk::ElementId parent) {
   tk::set_fill(p.canvas, BG_COLOR);
   tk::pack(p.canvas, {.side = tk::Side::Left, .fill = tk::Fill::Both, .expand = true});
   tk::on_press(p.canvas, on_canvas_press);
+  // The week's blocks are drawn on the canvas: a reader reads it as one picture.
+  tk::set_accessible_role(p.canvas, tk::AccessRole::Picture);
+  tk::set_accessible_name(p.canvas, "The week's plan");
   tk::on_motion(p.canvas, on_canvas_motion);
   tk::on_release(p.canvas, on_canvas_release);
   auto wheel = [](const tk::PointerEvent& e) {
@@ -550,6 +554,7 @@ PageCommit build_itinerary_page(tk::ElementId parent) {
     const double at = r.height > 0 ? double(e.y - r.y) / r.height : 0;
     scroll_planner_to(int(at * ITINERARY_DAY_HEIGHT) - visible_height() / 2);
   };
+  tk::set_accessible_role(p.scrollbar, tk::AccessRole::Hidden);  // the wheel and the keys scroll too
   tk::on_press(p.scrollbar, [bar_to](const tk::PointerEvent& e) {
     state().bar_held = true;
     bar_to(e);

@@ -349,8 +349,9 @@ void fill_tailored_list(bool from_fold_button) {
     tk::set_hover_fill(p.fold_button, SECONDARY_BG);
     tk::set_cursor(p.fold_button, tk::Cursor::Hand);
     tk::pack(p.fold_button, {.anchor = tk::Anchor::W, .padx = {12, 0}, .pady = {LIST_ROW_GAP, LIST_ROW_GAP}});
-    attach_hover_popup(p.fold_button,
-                       p.tailored_unfolded ? "Show fewer" : std::to_string(count - shown) + " more", true);
+    const std::string tip = p.tailored_unfolded ? "Show fewer" : std::to_string(count - shown) + " more";
+    attach_hover_popup(p.fold_button, tip, true);
+    tk::set_accessible_name(p.fold_button, tip);
   }
   tk::set_size(p.tailored_area, -1, rooms_group_height(shown + (foldable ? 1 : 0), false));
 }
@@ -408,6 +409,8 @@ void fill_name_line() {
   tk::set_text_colour(p.synonyms_toggle, MUTED_TEXT_COLOR);
   tk::set_cursor(p.synonyms_toggle, tk::Cursor::Hand);
   attach_hover_popup(p.synonyms_toggle, "Synonyms", true);
+  tk::set_accessible_name(p.synonyms_toggle, "Synonyms");
+  tk::set_accessible_expanded(p.synonyms_toggle, p.synonyms_shown);
   tk::pack(p.synonyms_toggle, {.side = tk::Side::Left, .padx = {8, 0}});
   if (!p.synonyms_shown) return;
   tk::ElementId tag = tk::add_label(p.name_line, icon(ICON_TAG));
@@ -424,6 +427,7 @@ void fill_name_line() {
     tk::set_text_colour(text, TEXT_COLOR);
     tk::pack(text, {.side = tk::Side::Left, .padx = {10, 2}, .pady = {4, 4}});
     tk::ElementId cross = tk::add_button(pill, icon(ICON_CLOSE), [word] { remove_word(word); });
+    tk::set_accessible_name(cross, "Remove " + word);
     tk::set_font(cross, icon_font(11));
     tk::set_size(cross, 18, 18);
     tk::set_radius(cross, 6);

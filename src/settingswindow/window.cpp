@@ -144,6 +144,7 @@ void build_settings_window(const std::string& known_settings_password, const std
   // The tabs across the top.
   tk::ElementId header = tk::add_frame(root);
   tk::pack(header, {.fill = tk::Fill::X, .padx = {page_left_margin(), 60}, .pady = {22, 10}});
+  tk::set_accessible_role(header, tk::AccessRole::TabList);
   for (const std::string& name : SETTINGS_TABS) {
     tk::ElementId tab = tk::add_button(header, name, [name] { show_tab(name); });
     tk::set_font(tab, FONT_PAGE_TITLE);
@@ -151,6 +152,7 @@ void build_settings_window(const std::string& known_settings_password, const std
     tk::set_fill(tab, "");
     tk::set_hover_fill(tab, "");
     tk::set_cursor(tab, tk::Cursor::Hand);
+    tk::set_accessible_role(tab, tk::AccessRole::Tab);
     tk::pack(tab, {.side = tk::Side::Left, .padx = {0, name == SETTINGS_TABS.back() ? 0 : 28}});
     o.tabs[name] = tab;
   }
@@ -223,6 +225,7 @@ void show_tab(const std::string& name) {
     const std::string& colour = tab_name == name ? TEXT_COLOR : MUTED_TEXT_COLOR;
     tk::set_text_colour(tab, colour);
     tk::set_hover_text_colour(tab, colour);
+    tk::set_accessible_selected(tab, tab_name == name);
   }
   for (const auto& [page_name, page] : o->pages) tk::set_visible(page, page_name == name);
   tk::lift(o->pages[name]);

@@ -98,6 +98,8 @@ void add_button(tk::ElementId row, const std::string& name, const std::string& c
   tk::set_radius(b.button, CORNER_RADIUS);
   tk::set_cursor(b.button, tk::Cursor::Hand);
   tk::set_size(b.button, STRIP_TEXT_BUTTON_WIDTH, STRIP_BUTTON_HEIGHT);
+  // Once its icon shows, the button has no text left: its name stays the app's.
+  tk::set_accessible_name(b.button, app_display_name(name));
   tk::pack(b.button, {.side = tk::Side::Top});
   tk::ElementId button = b.button;
   tk::on_enter(button, [button, name] { show_window_list(button, name); });
@@ -451,6 +453,8 @@ void show_window_list(tk::ElementId button, const std::string& process_name) {
     tk::set_size(box, bw, bh);
     tk::pack(box, {.padx = {WINDOW_PREVIEW_INSET, WINDOW_PREVIEW_INSET}, .pady = {0, WINDOW_PREVIEW_INSET}});
     for (tk::ElementId part : {tile, heading, label, box}) tk::on_click(part, [window] { choose_window(window); });
+    tk::set_accessible_name(tile, title);
+    tk::set_accessible_name(cross, "Close " + title);
     tk::on_click(cross, [window] { close_previewed_window(window); });
     light_tile_under_pointer(tile, box, cross);
     tk::on_enter(cross, [cross] { tk::set_text_colour(cross, CROSS_POINTED); });

@@ -213,6 +213,7 @@ tk::ElementId create_quick_menu_row(tk::ElementId parent, const std::string& tex
     if (command) command();
   });
   style_menu_row_button(button, QUICK_MENU_WIDTH, QUICK_MENU_ROW_HEIGHT, TEXT_COLOR);
+  tk::set_accessible_role(button, tk::AccessRole::MenuItem);
   tk::pack(button, {.padx = {6, 6}, .pady = {QUICK_MENU_ROW_GAP, QUICK_MENU_ROW_GAP}});
   return button;
 }
@@ -231,6 +232,7 @@ tk::WindowId menu_window() {
   o.fit_content = true;
   o.taskbar_button = false;
   m.kept = tk::create_window(o);
+  tk::set_accessible_role(tk::root(m.kept), tk::AccessRole::Menu);
   round_prompt_corners(m.kept);
   tk::on_window_focus(m.kept, [menu = m.kept](bool focused) {
     if (!focused && menu_state().menu == menu) animate_quick_menu_close();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/ui_loop.h"
+#include "toolkit/accessible.h"
 #include "toolkit/elements.h"
 #include "winlayer/winlayer.h"
 
@@ -403,22 +404,23 @@ void pointer_released(WindowId w, int x, int y) {
     auto ev = make_event(*ws, x, y, target);
     guarded([&] { fn(ev); });
   }
-  if (click_to && in_path(path, click_to)) {
-    Element* el = element(click_to);
-    if (el && el->enabled) {
-      if (el->role == Role::CheckBox) set_checked(click_to, !el->checked), el = element(click_to);
-      if (el && el->role == Role::CheckBox && el->toggle) {
-        auto fn = el->toggle;
-        bool now = el->checked;
-        guarded([&] { fn(now); });
-      } else if (el && el->click) {
-        auto fn = el->click;
-        guarded(fn);
-      }
-    }
-  }
+  if (click_to && in_path(path, click_to)) run_click(click_to);
   if ((ws = find(w)) && ws->pointer_in) pointer_moved(w, x, y);
   else if (ws) update_hover(*ws, {});
+}
+
+void run_click(ElementId e) {
+  Element* el = element(e);
+  if (!el || !el->enabled) return;
+  if (el->role == Role::CheckBox) set_checked(e, !el->checked), el = element(e);
+  if (el && el->role == Role::CheckBox && el->toggle) {
+    auto fn = el->toggle;
+    bool now = el->checked;
+    guarded([&] { fn(now); });
+  } else if (el && el->click) {
+    auto fn = el->click;
+    guarded(fn);
+  }
 }
 
 void wheel_turned(WindowId w, int x, int y, int notches) {
@@ -445,6 +447,7 @@ void entry_text_changed(ElementId e, const std::string& t) {
   el->text = t;
   el->caret = t.size();
   invalidate(e);
+  access::changed(e, access::Event::ValueChange);
   if (el->change) {
     auto fn = el->change;
     guarded([&] { fn(t); });

@@ -85,6 +85,12 @@ struct Element {
   std::function<void(const std::string&)> change;
 
   void* native = nullptr;  // the backend's control (an edit window)
+
+  // what screen readers are told beyond what the element shows
+  std::string access_name;
+  AccessRole access_role = AccessRole::Auto;
+  bool access_selected = false;
+  int access_expanded = -1;  // -1: the element neither expands nor collapses
 };
 
 struct WindowState {
@@ -162,6 +168,8 @@ void pointer_moved(WindowId w, int x, int y);
 void pointer_left(WindowId w);
 void pointer_pressed(WindowId w, int x, int y);
 void pointer_released(WindowId w, int x, int y);
+// What a click on the element does: a check box toggles, then its handler runs.
+void run_click(ElementId e);
 void wheel_turned(WindowId w, int x, int y, int notches);
 // A native edit control's text changed.
 void entry_text_changed(ElementId e, const std::string& text);

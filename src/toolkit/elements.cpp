@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolkit/accessible.h"
+
 namespace hushden::tk {
 
 namespace {
@@ -209,8 +211,8 @@ ElementId add_check_box(ElementId parent, const std::string& text, std::function
   if (!el) return 0;
   el->text = text;
   el->justify = Justify::Left;
-  el->fill = parse_colour("#3282F6");
-  el->border = parse_colour("#141414");
+  el->fill = parse_colour("#2B70D6");
+  el->border = parse_colour("#6B6B6B");
   el->border_width = 2;
   el->toggle = std::move(on_toggle);
   return el->id;
@@ -303,6 +305,7 @@ void set_text(ElementId e, const std::string& t) {
     el->caret = t.size();
     if (el->native) backend::entry_set_text(*el);
     core::invalidate(e);
+    access::changed(e, access::Event::ValueChange);
     if (el->change) {
       auto fn = el->change;
       core::guarded([&] { fn(t); });
@@ -310,6 +313,7 @@ void set_text(ElementId e, const std::string& t) {
     return;
   }
   change(e, true, [&](core::Element& x) { x.text = t; });
+  access::changed(e, access::Event::NameChange);
 }
 
 std::string text(ElementId e) {
@@ -422,7 +426,10 @@ void on_change(ElementId e, std::function<void(const std::string&)> handler) {
 }
 
 void set_checked(ElementId e, bool checked) {
+  core::Element* el = core::element(e);
+  if (!el || el->checked == checked) return;
   change(e, false, [&](core::Element& x) { x.checked = checked; });
+  access::changed(e, access::Event::StateChange);
 }
 
 bool is_checked(ElementId e) {
@@ -730,6 +737,7 @@ void focus_element(ElementId e) {
   if (el->native) backend::entry_focus(*el);
   if (old == e) return;
   core::invalidate(e);
+  access::changed(e, access::Event::Focus);
   if (core::Element* o = core::element(old); o && o->focus_change) {
     auto fn = o->focus_change;
     core::guarded([&] { fn(false); });

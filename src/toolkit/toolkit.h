@@ -351,6 +351,26 @@ void on_focus_change(ElementId e, std::function<void(bool)> handler);
 void focus_element(ElementId e);
 ElementId focused_element(WindowId w);
 
+// ---- accessibility -------------------------------------------------------------------
+// Every element carries what a screen reader says about it: a name (its visible text;
+// a unit names icon-only controls), a role, states and a default action. Controls
+// without text of their own take the text of the label just before them in their row.
+enum class AccessRole {
+  Auto,    // from the element's kind and handlers
+  Hidden,  // not shown to screen readers (decoration)
+  Window, Group, Text, Button, CheckBox, Entry, ComboBox, List, ListItem, Menu, MenuItem, Tab, TabList, Picture
+};
+void set_accessible_name(ElementId e, const std::string& name);
+void set_accessible_role(ElementId e, AccessRole role);
+// The chosen one of a set (a tab on show, a highlighted row, a selected button).
+void set_accessible_selected(ElementId e, bool selected);
+// A control that opens and closes something (a dropdown, a fold).
+void set_accessible_expanded(ElementId e, bool expanded);
+// Does what a click on the element does: toggles a check box, runs the click
+// handler, else the press handlers. False when the element cannot act (gone,
+// disabled or without a handler).
+bool activate(ElementId e);
+
 // ---- timers and the loop --------------------------------------------------------------
 using TimerId = uint64_t;
 // Runs fn once, ms milliseconds from now, on the UI loop.

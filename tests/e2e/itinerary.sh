@@ -28,7 +28,7 @@ wait_until() { local left=$(($1 - $(date +%s))); [ $left -gt 0 ] && sleep $left;
 # muted pixels left of the rule that joins the rows, the first muted column after a
 # few empty ones (the times are right-aligned, the rule stands 6 px after them).
 time_column_rows() { # screenshot
-  convert "$1" -crop 160x520+340+230 +repage txt:- 2>/dev/null | grep -i '#6B6B6B' |
+  convert "$1" -crop 160x520+340+230 +repage txt:- 2>/dev/null | grep -i '#858585' |
     sed -E 's/^([0-9]+),([0-9]+):.*/\1 \2/' >"$E2E_TMP/muted.txt"
   local rule
   rule=$(cut -d' ' -f1 "$E2E_TMP/muted.txt" | sort -n | uniq |

@@ -56,7 +56,7 @@ first_field_right_of() { # screenshot x
 }
 # The "Save" button: the accent colour in the footer.
 save_button() { # screenshot
-  colour_runs "$1" "#3282F6" 0 $((screen_height - 64)) "$screen_width" 64 |
+  colour_runs "$1" "#2B70D6" 0 $((screen_height - 64)) "$screen_width" 64 |
     awk 'NR == 1 { a = $2; b = $3; t = $1 } { y = $1 } END { if (NR) print int((a + b) / 2), int((t + y) / 2) }'
 }
 # Opens "Further options" and answers with the middle of the countdown's field.

@@ -66,7 +66,7 @@ TEST_F(Gallery, PaintsFillsAndColoursAtKnownPoints) {
   EXPECT_EQ(pixel(*img, 3, 3), "#000000");
 
   tk::Rect yes = tk::element_rect(g.accent_button), no = tk::element_rect(g.secondary_button);
-  EXPECT_EQ(pixel(*img, yes.x + 6, yes.y + yes.height / 2), "#3282F6");
+  EXPECT_EQ(pixel(*img, yes.x + 6, yes.y + yes.height / 2), "#2B70D6");
   EXPECT_EQ(pixel(*img, no.x + 6, no.y + no.height / 2), "#1A1A1A");
   // Rounded corners: the corner pixel lies outside the 12-pixel arc.
   EXPECT_EQ(pixel(*img, yes.x, yes.y), "#000000");
@@ -77,12 +77,12 @@ TEST_F(Gallery, PaintsFillsAndColoursAtKnownPoints) {
 
   tk::Rect tick = tk::element_rect(g.ticked);
   const int box_top = tick.y + (tick.height - 18) / 2;
-  EXPECT_EQ(pixel(*img, tick.x + 9, box_top + 2), "#3282F6");
+  EXPECT_EQ(pixel(*img, tick.x + 9, box_top + 2), "#2B70D6");
 
   tk::Rect c = tk::element_rect(g.canvas);
   EXPECT_EQ(pixel(*img, c.x + 30, c.y + 70), "#2E2E2E");
-  EXPECT_EQ(pixel(*img, c.x + 235, c.y + 25), "#3282F6");
-  EXPECT_EQ(pixel(*img, c.x + 300, c.y + 75), "#2868C5");
+  EXPECT_EQ(pixel(*img, c.x + 235, c.y + 25), "#2B70D6");
+  EXPECT_EQ(pixel(*img, c.x + 300, c.y + 75), "#225AAB");
   EXPECT_EQ(pixel(*img, c.x + 195, c.y + 65), "#1A1A1A");  // outside the quarter pie
 
   // Text is drawn: the title shows light pixels, the background around it none.
@@ -110,9 +110,9 @@ TEST_F(Gallery, HoverFillFollowsThePointer) {
   auto [x, y] = centre(g.accent_button);
   tk::Rect yes = tk::element_rect(g.accent_button);
   pointer_to(x, y);
-  EXPECT_EQ(pixel(*tk::win32::render_window(g.window), yes.x + 6, y), "#2B6FD1");
+  EXPECT_EQ(pixel(*tk::win32::render_window(g.window), yes.x + 6, y), "#2563C0");
   pointer_to(3, 3);
-  EXPECT_EQ(pixel(*tk::win32::render_window(g.window), yes.x + 6, y), "#3282F6");
+  EXPECT_EQ(pixel(*tk::win32::render_window(g.window), yes.x + 6, y), "#2B70D6");
 }
 
 TEST_F(Gallery, TypedKeysReachTheEntriesAndMaskingShowsStars) {

@@ -19,6 +19,7 @@ struct Headless {
   std::vector<std::string> families{"Segoe UI", "Tahoma"};
   std::map<WindowId, Cursor> cursors;
   std::map<WindowId, std::vector<Rect>> repaints;
+  std::map<WindowId, std::vector<headless::AccessEvent>> access_events;
 };
 Headless& hl() {
   static Headless h;
@@ -53,6 +54,10 @@ void create(core::WindowState&) {}
 void destroy(core::WindowState& w) {
   hl().cursors.erase(w.id);
   hl().repaints.erase(w.id);
+  hl().access_events.erase(w.id);
+}
+void accessible_event(core::WindowState& w, ElementId e, access::Event what) {
+  hl().access_events[w.id].push_back({e, what});
 }
 void apply_visibility(core::WindowState&) {}
 void apply_geometry(core::WindowState&) {}
@@ -212,6 +217,13 @@ void type_text(WindowId w, const std::string& t) {
 }
 
 void request_close(WindowId w) { core::close_requested(w); }
+
+std::vector<access::Node> accessible_tree(WindowId w) { return access::tree(w); }
+
+std::vector<AccessEvent> accessible_events(WindowId w) {
+  auto it = hl().access_events.find(w);
+  return it == hl().access_events.end() ? std::vector<AccessEvent>{} : it->second;
+}
 
 void move_pointer(WindowId w, int x, int y) {
   auto* ws = core::find(w);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/accessible.h"
 #include "toolkit/toolkit.h"
 
 namespace hushden::tk::headless {
@@ -56,6 +57,16 @@ std::vector<ElementId> find_all(WindowId w, Role role);
 ElementId find_by_text(WindowId w, const std::string& text);
 // The cursor the pointer shows now.
 Cursor cursor(WindowId w);
+
+// What a screen reader sees of the window (depth first, in reading order), and the
+// accessibility events raised so far, oldest first.
+std::vector<access::Node> accessible_tree(WindowId w);
+struct AccessEvent {
+  ElementId element = 0;
+  access::Event what = access::Event::Focus;
+  bool operator==(const AccessEvent&) const = default;
+};
+std::vector<AccessEvent> accessible_events(WindowId w);
 
 // What was drawn: one record per drawing call, in order.
 enum class Op { Rect, RoundedRect, RoundedOutline, Ellipse, EllipseOutline, Pie, Arc, Polygon, Line, Text, Image };

@@ -18,6 +18,7 @@
 
 #include "toolkit/core.h"
 #include "toolkit/elements.h"
+#include "toolkit/win32/accessible.h"
 #include "winlayer/win32/wide.h"
 #include "winlayer/winlayer.h"
 
@@ -506,6 +507,10 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
+    case WM_GETOBJECT:
+      if (ws)
+        if (LRESULT answer = win32::answer_accessibility_request(id, ws->root, wp, lp)) return answer;
+      break;
     case WM_CLOSE:
       if (ws) {
         core::close_requested(id);
@@ -564,6 +569,9 @@ LRESULT CALLBACK entry_proc(HWND edit, UINT msg, WPARAM wp, LPARAM lp) {
       if (core::WindowState* ws = core::find(el->window)) core::pointer_moved(ws->id, p.x, p.y);
       break;
     }
+    case WM_GETOBJECT:
+      if (LRESULT answer = win32::answer_accessibility_request(el->window, eid, wp, lp)) return answer;
+      break;
     case WM_MOUSELEAVE: {
       HWND parent = GetParent(edit);
       if (!pointer_still_over(parent)) core::pointer_left(el->window);

@@ -1,0 +1,337 @@
+// The accessible view of the element tree: what a screen reader sees of a window.
+//
+// A window's root is the window itself. Below it a screen reader sees the controls
+// (buttons, check boxes, entries, anything with a click or press handler), labels
+// with readable text and whatever a unit named or gave a role; frames that only lay
+// things out are looked through. Inside a control, its labels and pictures make its
+// name and are not seen on their own; only true controls and named parts (a cross in
+// a row) are.
+#include "toolkit/accessible.h"
+
+#include <algorithm>
+
+#include "toolkit/elements.h"
+
+namespace hushden::tk {
+
+namespace {
+
+core::Element* live(ElementId e) { return core::element(e); }
+
+// Decodes one code point at i (advancing i); malformed bytes count as one each.
+uint32_t next_code_point(const std::string& s, size_t& i) {
+  const auto c = static_cast<unsigned char>(s[i++]);
+  int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+  uint32_t cp = more == 3 ? c & 0x07 : more == 2 ? c & 0x0F : more == 1 ? c & 0x1F : c;
+  for (; more > 0 && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; --more)
+    cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+  return cp;
+}
+
+// Text a person would read out: something besides icon-font glyphs (the private use
+// area), their plain fallbacks (×, ˅, >, ✓, ⋯) and punctuation.
+bool readable(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const uint32_t cp = next_code_point(text, i);
+    if (cp < 0x80) {
+      if ((cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z')) return true;
+      continue;
+    }
+    const bool symbol = cp < 0xC0 || cp == 0xD7 || cp == 0xF7 || (cp >= 0x2B0 && cp <= 0x2FF) ||
+                        (cp >= 0x2000 && cp <= 0x206F) || (cp >= 0x2190 && cp <= 0x27BF) ||
+                        (cp >= 0xE000 && cp <= 0xF8FF);
+    if (!symbol) return true;
+  }
+  return false;
+}
+
+bool acts(const core::Element& el) {
+  if (el.role == Role::Root) return false;
+  if (el.role == Role::Button || el.role == Role::CheckBox || el.role == Role::Entry) return true;
+  if (el.click || !el.press.empty()) return true;
+  switch (el.access_role) {
+    case AccessRole::Button: case AccessRole::CheckBox: case AccessRole::Entry: case AccessRole::ComboBox:
+    case AccessRole::ListItem: case AccessRole::MenuItem: case AccessRole::Tab: return true;
+    default: return false;
+  }
+}
+
+bool true_control(const core::Element& el) {
+  return el.role == Role::Button || el.role == Role::CheckBox || el.role == Role::Entry;
+}
+
+// Whether the element or one of the seen elements above it is a control.
+bool inside_control(const core::Element& el) {
+  for (core::Element* p = live(el.parent); p; p = live(p->parent))
+    if (p->access_role != AccessRole::Hidden && acts(*p)) return true;
+  return false;
+}
+
+bool seen(const core::Element& el, bool in_control) {
+  if (el.role == Role::Root) return true;
+  if (el.access_role == AccessRole::Hidden) return false;
+  if (!el.access_name.empty() || el.access_role != AccessRole::Auto) return true;
+  if (in_control) return true_control(el);
+  if (acts(el)) return true;
+  return el.role == Role::Label && readable(el.text);
+}
+
+// The seen elements under el, looking through layout frames.
+void collect(const core::Element& el, bool in_control, std::vector<ElementId>& out) {
+  const bool control = in_control || (el.role != Role::Root && acts(el));
+  for (ElementId id : el.children) {
+    core::Element* c = live(id);
+    if (!c || !elements::displayed(*c)) continue;
+    if (seen(*c, control))
+      out.push_back(id);
+    else if (c->access_role != AccessRole::Hidden)
+      collect(*c, control, out);
+  }
+}
+
+// The readable texts of the labels inside a control that are not seen on their own.
+void folded_texts(const core::Element& el, std::string& out) {
+  for (ElementId id : el.children) {
+    core::Element* c = live(id);
+    if (!c || !elements::displayed(*c) || seen(*c, true) || c->access_role == AccessRole::Hidden) continue;
+    if (readable(c->text)) out += (out.empty() ? "" : " ") + c->text;
+    folded_texts(*c, out);
+  }
+}
+
+// The text of the shown label just before the element in its row: its earlier
+// siblings first, then those of the frames around it (two levels up).
+std::string preceding_label(const core::Element& el) {
+  const core::Element* cur = &el;
+  for (int level = 0; level < 3 && cur; ++level) {
+    const core::Element* p = live(cur->parent);
+    if (!p) break;
+    auto it = std::find(p->children.begin(), p->children.end(), cur->id);
+    while (it != p->children.begin()) {
+      core::Element* s = live(*--it);
+      if (!s || !elements::displayed(*s)) continue;
+      if (s->role == Role::Label && readable(s->text)) return s->text;
+      if (acts(*s)) return "";  // another control stands between
+    }
+    if (p->role == Role::Root || acts(*p)) break;
+    cur = p;
+  }
+  return "";
+}
+
+AccessRole auto_role(const core::Element& el) {
+  switch (el.role) {
+    case Role::Root: return AccessRole::Window;
+    case Role::Button: return AccessRole::Button;
+    case Role::CheckBox: return AccessRole::CheckBox;
+    case Role::Entry: return AccessRole::Entry;
+    case Role::Label: return acts(el) ? AccessRole::Button : AccessRole::Text;
+    case Role::Image: case Role::Canvas: return acts(el) ? AccessRole::Button : AccessRole::Picture;
+    default: return acts(el) ? AccessRole::Button : AccessRole::Group;
+  }
+}
+
+template <class F>
+void set_access(ElementId e, access::Event what, F f) {
+  if (core::Element* el = live(e)) {
+    f(*el);
+    access::changed(e, what);
+  }
+}
+
+void add_nodes(ElementId e, int depth, std::vector<access::Node>& out) {
+  out.push_back({e, depth, access::name(e), access::role(e), access::value(e), access::state(e), access::bounds(e),
+                 access::default_action(e)});
+  for (ElementId c : access::children(e)) add_nodes(c, depth + 1, out);
+}
+
+}  // namespace
+
+namespace access {
+
+bool exposed(ElementId e) {
+  core::Element* el = live(e);
+  if (!el) return false;
+  if (el->role == Role::Root) return true;
+  // Shown, with every element above it, and not folded into a control above it.
+  for (core::Element* cur = el; cur && cur->role != Role::Root; cur = live(cur->parent))
+    if (!elements::displayed(*cur) || cur->access_role == AccessRole::Hidden) return false;
+  return seen(*el, inside_control(*el));
+}
+
+std::vector<ElementId> children(ElementId e) {
+  std::vector<ElementId> out;
+  if (core::Element* el = live(e)) collect(*el, inside_control(*el), out);
+  return out;
+}
+
+ElementId parent(ElementId e) {
+  core::Element* el = live(e);
+  if (!el || el->role == Role::Root) return 0;
+  for (core::Element* p = live(el->parent); p; p = live(p->parent))
+    if (exposed(p->id)) return p->id;
+  return 0;
+}
+
+std::string name(ElementId e) {
+  core::Element* el = live(e);
+  if (!el) return "";
+  if (!el->access_name.empty()) return el->access_name;
+  if (el->role == Role::Root) {
+    core::WindowState* ws = core::find(el->window);
+    return ws ? ws->options.title : "";
+  }
+  if (el->role != Role::Entry && readable(el->text)) return el->text;
+  if (!acts(*el)) return "";
+  // A dropdown is named by its label; the choice it shows is its value.
+  if (role(e) == AccessRole::ComboBox) {
+    std::string before = preceding_label(*el);
+    return before.empty() ? value(e) : before;
+  }
+  std::string inner;
+  if (el->role != Role::Entry) folded_texts(*el, inner);
+  if (!inner.empty()) return inner;
+  std::string before = preceding_label(*el);
+  if (!before.empty() || el->role != Role::Entry) return before;
+  return el->placeholder;
+}
+
+AccessRole role(ElementId e) {
+  core::Element* el = live(e);
+  if (!el) return AccessRole::Hidden;
+  return el->access_role == AccessRole::Auto ? auto_role(*el) : el->access_role;
+}
+
+std::string value(ElementId e) {
+  core::Element* el = live(e);
+  if (!el) return "";
+  if (el->role == Role::Entry) return el->masked ? "" : el->text;
+  // A dropdown tells the choice it shows.
+  if (role(e) == AccessRole::ComboBox) {
+    std::string shown;
+    folded_texts(*el, shown);
+    return shown;
+  }
+  return "";
+}
+
+uint32_t state(ElementId e) {
+  core::Element* el = live(e);
+  if (!el) return 0;
+  uint32_t s = 0;
+  core::WindowState* ws = core::find(el->window);
+  if (el->role == Role::Root ? ws && ws->focused : ws && ws->focus == e) s |= FOCUSED;
+  const AccessRole r = role(e);
+  if (acts(*el) && r != AccessRole::Picture && r != AccessRole::Text && r != AccessRole::Group) s |= FOCUSABLE;
+  if (el->checked && r == AccessRole::CheckBox) s |= CHECKED;
+  if (el->access_expanded == 1) s |= EXPANDED;
+  if (el->access_expanded == 0) s |= COLLAPSED;
+  for (core::Element* cur = el; cur; cur = live(cur->parent))
+    if (!cur->enabled) {
+      s |= DISABLED;
+      break;
+    }
+  if (el->access_selected) s |= SELECTED;
+  if (el->role == Role::Entry && el->masked) s |= PROTECTED;
+  return s;
+}
+
+std::string default_action(ElementId e) {
+  core::Element* el = live(e);
+  if (!el || !acts(*el) || el->role == Role::Entry) return "";
+  switch (role(e)) {
+    case AccessRole::List: case AccessRole::Text: case AccessRole::Picture: case AccessRole::Group: return "";
+    case AccessRole::CheckBox: return el->checked ? "Uncheck" : "Check";
+    case AccessRole::ComboBox: return el->access_expanded == 1 ? "Close" : "Open";
+    case AccessRole::Tab: return "Switch";
+    case AccessRole::MenuItem: return "Execute";
+    case AccessRole::ListItem: return "Select";
+    default: return "Press";
+  }
+}
+
+Rect bounds(ElementId e) {
+  core::Element* el = live(e);
+  if (!el) return {};
+  core::WindowState* ws = core::find(el->window);
+  if (!ws) return {};
+  core::ensure_layout(*ws);
+  Rect r = el->rect;
+  r.x += ws->options.x;
+  r.y += ws->options.y;
+  return r;
+}
+
+ElementId at(WindowId w, int x, int y) {
+  core::WindowState* ws = core::find(w);
+  if (!ws) return 0;
+  auto path = core::path_at(*ws, x, y);
+  for (auto it = path.rbegin(); it != path.rend(); ++it)
+    if (exposed(*it)) return *it;
+  return 0;
+}
+
+std::vector<Node> tree(WindowId w) {
+  std::vector<Node> out;
+  core::WindowState* ws = core::find(w);
+  if (!ws) return out;
+  core::ensure_layout(*ws);
+  add_nodes(ws->root, 0, out);
+  return out;
+}
+
+void changed(ElementId e, Event what) {
+  core::Element* el = live(e);
+  if (!el) return;
+  core::WindowState* ws = core::find(el->window);
+  if (ws && ws->shown) backend::accessible_event(*ws, e, what);
+}
+
+}  // namespace access
+
+void set_accessible_name(ElementId e, const std::string& n) {
+  set_access(e, access::Event::NameChange, [&](core::Element& el) { el.access_name = n; });
+}
+
+void set_accessible_role(ElementId e, AccessRole r) {
+  if (core::Element* el = live(e)) el->access_role = r;
+}
+
+void set_accessible_selected(ElementId e, bool selected) {
+  core::Element* el = live(e);
+  if (!el || el->access_selected == selected) return;
+  set_access(e, access::Event::StateChange, [&](core::Element& x) { x.access_selected = selected; });
+}
+
+void set_accessible_expanded(ElementId e, bool expanded) {
+  core::Element* el = live(e);
+  if (!el || el->access_expanded == int(expanded)) return;
+  set_access(e, access::Event::StateChange, [&](core::Element& x) { x.access_expanded = expanded ? 1 : 0; });
+}
+
+bool activate(ElementId e) {
+  core::Element* el = live(e);
+  if (!el || !el->enabled) return false;
+  if (el->role == Role::CheckBox || el->click) {
+    core::run_click(e);
+    return true;
+  }
+  if (el->press.empty()) return false;
+  core::WindowState* ws = core::find(el->window);
+  if (!ws) return false;
+  core::ensure_layout(*ws);
+  PointerEvent ev;
+  ev.x = el->rect.x + el->rect.width / 2;
+  ev.y = el->rect.y + el->rect.height / 2;
+  ev.screen_x = ws->options.x + ev.x;
+  ev.screen_y = ws->options.y + ev.y;
+  ev.target = e;
+  for (auto fn : std::vector(el->press)) core::guarded([&] { fn(ev); });
+  if ((el = live(e)) && el->release) {
+    auto fn = el->release;
+    core::guarded([&] { fn(ev); });
+  }
+  return true;
+}
+
+}  // namespace hushden::tk

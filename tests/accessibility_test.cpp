@@ -1,0 +1,222 @@
+// What screen readers are told about the toolkit's windowless elements: names,
+// roles, states, default actions and the events raised on changes; and the opening
+// screen as a reader sees it.
+#include <gtest/gtest.h>
+
+#include "app/startup.h"
+#include "session/screen.h"
+#include "settings/working.h"
+#include "support/accessible_tree.h"
+#include "support/fixture.h"
+#include "toolkit/accessible.h"
+#include "toolkit/headless/headless.h"
+#include "toolkit/toolkit.h"
+
+namespace hushden {
+namespace {
+
+namespace hl = tk::headless;
+namespace access = tk::access;
+using tk::AccessRole;
+
+class Accessible : public testing::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    tk::WindowOptions o;
+    o.title = "Sample";
+    o.width = 600;
+    o.height = 400;
+    w = tk::create_window(o);
+    root = tk::root(w);
+  }
+  // A row frame holding a label and, after it, a control.
+  tk::ElementId row(const std::string& label) {
+    tk::ElementId r = tk::add_frame(root);
+    tk::pack(r);
+    tk::pack(tk::add_label(r, label), {.side = tk::Side::Left});
+    return r;
+  }
+  tk::ElementId packed(tk::ElementId e) {
+    tk::pack(e, {.side = tk::Side::Left});
+    return e;
+  }
+  tk::WindowId w = 0;
+  tk::ElementId root = 0;
+};
+
+TEST_F(Accessible, NamesComeFromTextFromUnitsOrFromTheLabelBeforeAControl) {
+  const std::string private_glyph = "\xEE\x9C\x91";  // an icon font's cross
+  tk::ElementId entry = packed(tk::add_entry(row("Daily quick-check budget")));
+  tk::ElementId box = packed(tk::add_check_box(row("Show itinerary")));
+  tk::ElementId named_cross = packed(tk::add_button(root, private_glyph));
+  tk::set_accessible_name(named_cross, "Close");
+  tk::ElementId bare_cross = packed(tk::add_button(root, "\xC3\x97"));  // ×
+  // A chip: a frame taking presses, holding a glyph and a word.
+  tk::ElementId chip = packed(tk::add_frame(root));
+  tk::on_press(chip, [](const tk::PointerEvent&) {});
+  tk::ElementId glyph = packed(tk::add_label(chip, private_glyph));
+  tk::ElementId word = packed(tk::add_label(chip, "Menu"));
+  // A clickable row with its text and a cross of its own.
+  tk::ElementId list_row = packed(tk::add_frame(root));
+  tk::on_click(list_row, [] {});
+  packed(tk::add_label(list_row, "Plan.docx"));
+  tk::ElementId row_cross = packed(tk::add_button(list_row, private_glyph));
+  tk::set_accessible_name(row_cross, "Dismiss: Plan.docx");
+  tk::ElementId heading = packed(tk::add_label(root, "Passwords"));
+  tk::show(w);
+
+  struct Case {
+    tk::ElementId element;
+    std::string name;
+    AccessRole role;
+  } cases[] = {
+      {root, "Sample", AccessRole::Window},
+      {entry, "Daily quick-check budget", AccessRole::Entry},
+      {box, "Show itinerary", AccessRole::CheckBox},
+      {named_cross, "Close", AccessRole::Button},
+      {bare_cross, "", AccessRole::Button},
+      {chip, "Menu", AccessRole::Button},
+      {list_row, "Plan.docx", AccessRole::Button},
+      {row_cross, "Dismiss: Plan.docx", AccessRole::Button},
+      {heading, "Passwords", AccessRole::Text},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(access::name(c.element), c.name) << c.name;
+    EXPECT_EQ(access::role(c.element), c.role) << c.name;
+    EXPECT_TRUE(access::exposed(c.element)) << c.name;
+  }
+  // A control's own labels make its name and are not read again; its cross is.
+  EXPECT_FALSE(access::exposed(glyph));
+  EXPECT_FALSE(access::exposed(word));
+  EXPECT_EQ(access::children(list_row), std::vector<tk::ElementId>{row_cross});
+  EXPECT_EQ(access::parent(row_cross), list_row);
+  // Layout frames are looked through: the row's label and entry sit under the window.
+  EXPECT_EQ(access::parent(entry), root);
+  EXPECT_EQ(testing::control_names(w),
+            (std::vector<std::string>{"Daily quick-check budget", "Show itinerary", "Close", "", "Menu", "Plan.docx",
+                                      "Dismiss: Plan.docx"}));
+}
+
+TEST_F(Accessible, StatesAndValuesFollowTheControls) {
+  tk::ElementId box = packed(tk::add_check_box(root, "Greyscale taskbar icons"));
+  tk::set_checked(box, true);
+  tk::ElementId off = packed(tk::add_button(root, "Dismiss app"));
+  tk::set_enabled(off, false);
+  tk::ElementId frame = packed(tk::add_frame(root));
+  tk::ElementId inside_off = packed(tk::add_button(frame, "Save"));
+  tk::set_enabled(frame, false);
+  tk::ElementId plain = packed(tk::add_entry(row("Intention")));
+  tk::set_text(plain, "write");
+  tk::ElementId secret = packed(tk::add_entry(row("Options")));
+  tk::set_masked(secret, true);
+  tk::set_text(secret, "hunter2");
+  tk::ElementId tab = packed(tk::add_button(root, "Rooms"));
+  tk::set_accessible_role(tab, AccessRole::Tab);
+  tk::set_accessible_selected(tab, true);
+  tk::ElementId drop = packed(tk::add_frame(root));
+  tk::on_press(drop, [](const tk::PointerEvent&) {});
+  tk::set_accessible_role(drop, AccessRole::ComboBox);
+  tk::set_accessible_expanded(drop, false);
+  packed(tk::add_label(drop, "Start quietly in the tray"));
+  tk::show(w);
+  tk::focus_element(plain);
+
+  struct Case {
+    tk::ElementId element;
+    uint32_t state;
+    std::string value, action;
+  } cases[] = {
+      {box, access::FOCUSABLE | access::CHECKED, "", "Uncheck"},
+      {off, access::FOCUSABLE | access::DISABLED, "", "Press"},
+      {inside_off, access::FOCUSABLE | access::DISABLED, "", "Press"},
+      {plain, access::FOCUSABLE | access::FOCUSED, "write", ""},
+      {secret, access::FOCUSABLE | access::PROTECTED, "", ""},  // a password is never told
+      {tab, access::FOCUSABLE | access::SELECTED, "", "Switch"},
+      {drop, access::FOCUSABLE | access::COLLAPSED, "Start quietly in the tray", "Open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(access::name(c.element));
+    EXPECT_EQ(access::state(c.element), c.state);
+    EXPECT_EQ(access::value(c.element), c.value);
+    EXPECT_EQ(access::default_action(c.element), c.action);
+  }
+  tk::set_accessible_expanded(drop, true);
+  EXPECT_EQ(access::state(drop), access::FOCUSABLE | access::EXPANDED);
+  EXPECT_EQ(access::default_action(drop), "Close");
+  // Bounds are on the screen.
+  tk::move(w, 100, 50);
+  const tk::Rect r = tk::element_rect(box);
+  EXPECT_EQ(access::bounds(box), (tk::Rect{100 + r.x, 50 + r.y, r.width, r.height}));
+}
+
+TEST_F(Accessible, TheDefaultActionDoesWhatAClickDoes) {
+  std::vector<std::string> done;
+  tk::ElementId box = packed(tk::add_check_box(root, "Check for updates", [&](bool on) {
+    done.push_back(on ? "ticked" : "unticked");
+  }));
+  tk::ElementId button = packed(tk::add_button(root, "Save", [&] { done.push_back("saved"); }));
+  tk::ElementId chip = packed(tk::add_frame(root));
+  tk::on_press(chip, [&](const tk::PointerEvent& e) { done.push_back(e.target == chip ? "pressed" : "elsewhere"); });
+  tk::ElementId off = packed(tk::add_button(root, "Cancel", [&] { done.push_back("cancelled"); }));
+  tk::set_enabled(off, false);
+  tk::ElementId label = packed(tk::add_label(root, "Passwords"));
+  tk::show(w);
+
+  EXPECT_TRUE(tk::activate(box));
+  EXPECT_TRUE(tk::is_checked(box));
+  EXPECT_TRUE(tk::activate(box));
+  EXPECT_FALSE(tk::is_checked(box));
+  EXPECT_TRUE(tk::activate(button));
+  EXPECT_TRUE(tk::activate(chip));
+  EXPECT_FALSE(tk::activate(off));
+  EXPECT_FALSE(tk::activate(label));
+  EXPECT_EQ(done, (std::vector<std::string>{"ticked", "unticked", "saved", "pressed"}));
+}
+
+TEST_F(Accessible, HiddenThingsAreNotReadAndChangesRaiseEvents) {
+  tk::ElementId page = packed(tk::add_frame(root));
+  tk::ElementId inside = packed(tk::add_button(page, "Further options"));
+  tk::ElementId decoration = packed(tk::add_label(root, "Hushden"));
+  tk::set_accessible_role(decoration, AccessRole::Hidden);
+  tk::ElementId box = packed(tk::add_check_box(root, "Unlock the door"));
+  tk::ElementId entry = packed(tk::add_entry(row("Intention")));
+  tk::focus_element(entry);
+  EXPECT_TRUE(hl::accessible_events(w).empty()) << "nothing is told of a window not shown";
+
+  tk::show(w);
+  EXPECT_TRUE(access::exposed(inside));
+  tk::set_visible(page, false);
+  EXPECT_FALSE(access::exposed(inside));
+  EXPECT_FALSE(access::exposed(decoration));
+  for (const auto& n : hl::accessible_tree(w)) EXPECT_NE(n.element, inside);
+
+  tk::focus_element(box);
+  hl::click(box);
+  tk::focus_element(entry);
+  hl::type_text(w, "a");
+  using E = access::Event;
+  EXPECT_EQ(hl::accessible_events(w), (std::vector<hl::AccessEvent>{
+                                          {box, E::Focus}, {box, E::StateChange}, {entry, E::Focus},
+                                          {entry, E::ValueChange}}));
+}
+
+class OpeningScreenRead : public testing::RoomTest {};
+
+TEST_F(OpeningScreenRead, EveryControlIsReadByNameInBothModes) {
+  const tk::WindowId q = app().question_window;
+  testing::expect_every_control_read(q);
+  EXPECT_EQ(testing::control_names(q), (std::vector<std::string>{"What do you want to do?", "Close"}));
+  hl::type_text(q, "write for 5m");
+  EXPECT_EQ(testing::control_names(q), (std::vector<std::string>{"What do you want to do?", "Start", "Close"}));
+  EXPECT_EQ(access::value(testing::seen_named(q, "What do you want to do?")), "write for 5m");
+
+  show_choice_mode("Continue", "Something new", "no");
+  testing::expect_every_control_read(q);
+  EXPECT_EQ(testing::control_names(q), (std::vector<std::string>{"Continue", "Something new", "Close"}));
+  EXPECT_FALSE(access::state(testing::seen_named(q, "Continue")) & access::SELECTED);
+  EXPECT_TRUE(access::state(testing::seen_named(q, "Something new")) & access::SELECTED);
+}
+
+}  // namespace
+}  // namespace hushden
