@@ -606,7 +606,7 @@ TEST_F(Uninstalling, RemovingTheDataTakesOnlyWhatTheProgramMadeByNameAndFollowsN
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.room_home) {
-      use_data_folder(join_path(temp_dir(), "data"));
+      use_data_folder(join_path(temp_dir(), "chosen"));
     } else {
       sim::world().environment.erase("ROOM_HOME");
       sim::world().environment["LOCALAPPDATA"] = join_path(temp_dir(), "local");

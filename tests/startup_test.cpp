@@ -148,7 +148,9 @@ TEST_F(Startup, UninstallingAndMeasuringRunNoneOfTheWholeProgram) {
     bool whole;
   };
   const Case cases[] = {{{"--uninstall"}, false}, {{"--measure"}, false}, {{}, true}};
-  make_folders(join_path(temp_dir(), "program/_internal"));
+  const std::string icons = join_path(temp_dir(), "program/_internal/icons");
+  make_folders(icons);
+  for (int i = 1; i <= TRAY_FRAME_COUNT; ++i) write_text(join_path(icons, "door" + std::to_string(i) + ".ico"), "icon");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "the whole program" : c.args[0]);
     reset_app_state();
@@ -209,6 +211,7 @@ TEST_F(Startup, AQuietStartAtLoginShowsTheHintOnceTheIconIsThere) {
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->info_title, TRAY_HINT_TITLE);
     EXPECT_EQ(icon->info_text, TRAY_HINT_TEXT);
+    tray_quit_action();
   });
   EXPECT_EQ(load_config()["tray_hint_seen"], true);
 }

@@ -57,7 +57,7 @@ open_quick_menu
 ended=0
 end_session_in_quick_menu "$data" 1 && ended=1
 check "the session ended through the quick menu" [ $ended = 1 ]
-wait_for "the question window shows" 10 '[ "$(wintool state Hushden)" = shown ]'
+wait_for "the strip is gone" 5 state_is "Hushden strip" hidden
 wintool close Hushden
 wait_for "the program ends" 15 '[ "$(wintool window-count Hushden)" = 0 ]'
 

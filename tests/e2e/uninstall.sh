@@ -75,10 +75,8 @@ open_quick_menu
 ended=0
 end_session_in_quick_menu "$data" 1 && ended=1
 check "the session ended through the quick menu" [ $ended = 1 ]
-wait_for "the question window shows" 10 '[ "$(wintool state Hushden)" = shown ]'
-bring_to_front Hushden
-xdotool key Escape  # the running copy waits out of sight, in the tray
-wait_for "the running copy waits in the tray" 5 state_is Hushden hidden
+wait_for "the strip is gone" 5 state_is "Hushden strip" hidden
+check "the running copy waits in the tray" [ "$(wintool state Hushden)" = hidden ]
 
 # In the tray: the copy quits when asked and everything but the data goes.
 uninstall
