@@ -31,8 +31,11 @@ class Startup : public testing::ProgramTest {
     tk::after(after_ms, [this, during] {
       if (during) during();
       if (tk::window_exists(app().question_window)) close_with_alt_f4();
+      else if (tk::window_exists(uninstall_window().window)) tk::invoke(uninstall_window().cancel);
     });
-    return run_hushden(args);
+    int code = run_hushden(args);
+    reset_uninstall_state();
+    return code;
   }
   void close_with_alt_f4() {
     tk::KeyEvent e;
