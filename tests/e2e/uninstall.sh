@@ -4,7 +4,7 @@
 # about ten seconds and removes nothing. With the session over, "Leave Hushden where
 # it is" removes nothing, and "Remove Hushden, keep my rooms and history" makes the
 # running copy quit and removes the listing, the shortcuts and the program's folder,
-# keeping room.db and config.json. Last, a data folder holding junctions to a folder
+# keeping room.db and config.json. Last, a data folder holding a junction to a folder
 # of the person's files: "Remove Hushden and everything it saved" leaves their files.
 source "$ROOT/tests/e2e/lib/e2e.sh"
 data=$(new_data_folder uninstall)
@@ -95,21 +95,20 @@ check "room.db is kept" [ -f "$data/room.db" ]
 check "the rooms and history are kept" [ -f "$data/config.json" ]
 wait_for "the program's own folder is gone once it has ended" 20 '[ ! -e "$folder" ]'
 
-# A data folder holding junctions to a folder of the person's files, one of them where
-# the icon cache would be: removing everything takes only what Hushden made.
+# A data folder holding a junction to a folder of the person's files: removing
+# everything takes only what Hushden made. Wine's mklink cannot make a junction, so a
+# link made on the host stands in; Wine shows it as a plain folder, as a program that
+# follows links sees a junction. (A link where the icon cache would be can only be
+# told from a folder where links show as links: the native tests cover that.)
 data=$(new_data_folder junctions)
 E2E_DATA=$data
 theirs=$(new_data_folder "their files")
-printf 'theirs' >"$theirs/letter.txt"
-printf 'theirs' >"$theirs/config.json"
-printf 'theirs' >"$theirs/chrome.exe.colour.png"
+for name in letter.txt config.json room.log; do printf 'theirs' >"$theirs/$name"; done
 first_run_done "$data"
 printf 'ours' >"$data/room.db"
-for name in "My files" icons; do
-  $WINE cmd /c mklink /J "$(windows_path "$data/$name")" "$(windows_path "$theirs")" >/dev/null 2>&1 ||
-    ln -s "$theirs" "$data/$name"
-  check "the data folder holds a junction $name" [ -e "$data/$name/letter.txt" ]
-done
+$WINE cmd /c mklink /J "$(windows_path "$data/My files")" "$(windows_path "$theirs")" >/dev/null 2>&1 || true
+[ -e "$data/My files/letter.txt" ] || { rmdir "$data/My files" 2>/dev/null; ln -s "$theirs" "$data/My files"; }
+check "the data folder holds a link to their files" [ -e "$data/My files/letter.txt" ]
 install_copy Hushden-again
 ROOM_HOME=$(windows_path "$data") $WINE "$exe" --uninstall >"$E2E_TMP/uninstall.log" 2>&1 &
 uninstaller=$!
@@ -122,7 +121,7 @@ wait_exit $uninstaller 30; uninstaller=
 check "removing everything ends with code 0 (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
 own_files_gone() { [ ! -e "$data/room.db" ] && [ ! -e "$data/config.json" ] && [ ! -e "$data/room.log" ]; }
 check "Hushden's own files went" own_files_gone
-for name in letter.txt config.json chrome.exe.colour.png; do
+for name in letter.txt config.json room.log; do
   check "their $name is still there" [ "$(cat "$theirs/$name")" = theirs ]
 done
-check "the data folder stays for the junctions" [ -d "$data" ]
+check "the data folder stays for the link" [ -d "$data" ]
