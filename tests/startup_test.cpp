@@ -159,6 +159,7 @@ TEST_F(Startup, UninstallingAndMeasuringRunNoneOfTheWholeProgram) {
     reset_app_state();
     tk::reset();
     clear_tick_steps();
+    release_single_instance();  // the run before ended
     sim::world().requests.clear();
     sim::world().https_requests.clear();
     sim::world().local_us = local_us_from(2026, 3, 2, 9, 59, 59, 500000);  // a Monday
