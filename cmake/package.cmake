@@ -54,10 +54,15 @@ endif()
 add_dependencies(Hushden door_icons)
 
 set(PACKAGE_DIR ${CMAKE_BINARY_DIR}/Hushden)
+# The package's mark in its resource folder: uninstalling takes a resource folder
+# whole only when it carries this file.
+set(PACKAGE_MARKER_FILE ${CMAKE_BINARY_DIR}/hushden-package.txt)
+file(WRITE ${PACKAGE_MARKER_FILE} "Hushden ${PROJECT_VERSION}: this folder and everything in it belong to Hushden.\n")
 add_custom_command(TARGET Hushden POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bin/icons ${PACKAGE_DIR}/_internal/icons
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${DOOR_ICONS} ${CMAKE_BINARY_DIR}/bin/icons/
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${DOOR_ICONS} ${PACKAGE_DIR}/_internal/icons/
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PACKAGE_MARKER_FILE} ${PACKAGE_DIR}/_internal/
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Hushden> ${PACKAGE_DIR}/Hushden.exe
   COMMENT "Packaging Hushden")
 

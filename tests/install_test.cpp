@@ -231,6 +231,16 @@ TEST_F(Install, AnotherAccountGetsTheShortcutUnaskedAndTheDesktopIconOnYes) {
   EXPECT_EQ(link->description, SHORTCUT_DESCRIPTION);
 }
 
+TEST_F(Install, AnAccountWhoseAdministratorTestFailsIsTakenForAnotherAccount) {
+  sim::world().administrator = true;
+  sim::world().administrator_test_fails = true;
+  first_run_setup();
+  collect();
+  EXPECT_TRUE(logged("Could not tell whether this account is an administrator: the shell's administrator test is "
+                     "not there: [WinError 127] The specified procedure could not be found"));
+  EXPECT_EQ(config()["start_at_login_method"], "shortcut");
+}
+
 TEST_F(Install, NothingThatCanBeMadeLeavesStartAtLoginForTheNextStart) {
   sim::world().shell_link_fails = true;
   first_run_setup();
@@ -422,17 +432,27 @@ class Uninstalling : public Install {
     for (const std::string& path : {startup_shortcut_path(), start_menu_shortcut_path(), desktop_shortcut_path()})
       ASSERT_TRUE(create_shortcut(path, exe));
     write_text(paths().DB_PATH, "rooms and history");
+    write_text(join_path(join_path(parent_folder(exe), "_internal"), PACKAGE_MARKER), "Hushden 1.1");
     sim::world().child_answer = [](const sim::ChildRun&) { return std::string("SUCCESS"); };
     begin_uninstall();
   }
   bool listed() const { return sim::world().registry.count(utf8::lower("hkcu\\" + std::string(UNINSTALL_KEY))); }
   std::string note() const { return tk::text(uninstall_window().note); }
-  // A copy of the program that runs, named in room.pid, with its tray window.
+  // A copy of the program that runs, named in room.pid, with its tray window; a
+  // window of the same class of this process lies above it, as a copy's own would.
   ProcessId running_copy() {
     ProcessId pid = sim::add_process("hushden.exe");
     write_text(paths().PID_PATH, std::to_string(pid));
     sim::add_window(pid, "", {.class_name = "RoomTrayWindowClass", .visible = false});
+    sim::add_window(sim::world().pid, "", {.class_name = "RoomTrayWindowClass", .visible = false});
     return pid;
+  }
+  std::string removal_command(bool resource_folder) const {
+    const std::string folder = parent_folder(exe);
+    return "CreateProcessW detached \"C:\\Windows\\System32\\cmd.exe\" /d /s /c \"ping -n 4 127.0.0.1 > nul & "
+           "del /f /q \"" + exe + "\" & del /f /q \"" + join_path(folder, "HushdenWatchdog.exe") + "\"" +
+           (resource_folder ? " & rmdir /s /q \"" + join_path(folder, "_internal") + "\"" : std::string()) +
+           " & rmdir \"" + folder + "\"\"";
   }
 };
 
@@ -456,12 +476,7 @@ TEST_F(Uninstalling, KeepingTheDataRemovesEverythingElseAtOnceAndEnds) {
   EXPECT_EQ(read_text(paths().DB_PATH), "rooms and history");
   ASSERT_EQ(sim::world().child_runs.size(), 1u);
   EXPECT_EQ(sim::world().child_runs[0].arguments, (std::vector<std::string>{"/Delete", "/TN", "Hushden", "/F"}));
-  const std::string folder = parent_folder(exe);
-  EXPECT_EQ(sim::count_requests("CreateProcessW detached \"C:\\Windows\\System32\\cmd.exe\" /d /s /c \"ping -n 4 "
-                                "127.0.0.1 > nul & del /f /q \"" + exe + "\" & del /f /q \"" +
-                                join_path(folder, "HushdenWatchdog.exe") + "\" & rmdir /s /q \"" +
-                                join_path(folder, "_internal") + "\" & rmdir \"" + folder + "\"\""),
-            1u);
+  EXPECT_EQ(sim::count_requests(removal_command(true)), 1u);
   for (const char* line :
        {"Uninstalling. The login task: True", "The Startup shortcut: True", "The Start menu entry: True",
         "The desktop icon: True", "The listing in Installed apps: True", "Room's own folder, once Room has gone: True"})
@@ -491,14 +506,34 @@ TEST_F(Uninstalling, AListingSomeoneElseTookOverAndAnOddFolderAreLeftAlone) {
   EXPECT_TRUE(logged("The Installed apps entry now names 'Another program', not Hushden; left as it is."));
 
   sim::world().requests.clear();
-  EXPECT_FALSE(remove_app_folder_after_exit("C:\\Users\\me\\%USERPROFILE%\\Hushden.exe"));
+  for (const std::string& odd : {std::string("C:\\Users\\me\\%USERPROFILE%\\Hushden.exe"), std::string(""),
+                                 std::string("Hushden.exe"), std::string("Programs\\Hushden\\Hushden.exe")})
+    EXPECT_FALSE(remove_app_folder_after_exit(odd)) << odd;
   EXPECT_EQ(sim::count_requests("CreateProcessW"), 0u);
+}
+
+TEST_F(Uninstalling, TheResourceFolderGoesOnlyWithThePackagesMark) {
+  const std::string internal = join_path(parent_folder(exe), "_internal");
+  EXPECT_TRUE(remove_app_folder_after_exit(exe));
+  EXPECT_EQ(sim::count_requests(removal_command(true)), 1u);
+  // Another program's resource folder beside a copied Hushden.exe, or a link in its place.
+  remove_file(join_path(internal, PACKAGE_MARKER));
+  EXPECT_TRUE(remove_app_folder_after_exit(exe));
+  std::filesystem::remove_all(to_path(internal));
+  const std::string elsewhere = join_path(temp_dir(), "their program");
+  make_folders(elsewhere);
+  write_text(join_path(elsewhere, PACKAGE_MARKER), "Hushden 1.1");
+  std::filesystem::create_directory_symlink(to_path(elsewhere), to_path(internal));
+  EXPECT_TRUE(remove_app_folder_after_exit(exe));
+  EXPECT_EQ(sim::count_requests(removal_command(false)), 2u);
+  EXPECT_EQ(sim::count_requests(removal_command(true)), 1u);
 }
 
 TEST_F(Uninstalling, ACopyThatQuitsIsWaitedFor) {
   ProcessId pid = running_copy();
+  std::vector<ProcessId> asked;
   sim::world().on_posted_message = [&](ProcessId to, unsigned message) {
-    EXPECT_EQ(to, pid);
+    asked.push_back(to);
     EXPECT_EQ(message, QUIT_REQUEST_MSG);
   };
   tk::invoke(uninstall_window().keep);
@@ -509,6 +544,7 @@ TEST_F(Uninstalling, ACopyThatQuitsIsWaitedFor) {
   hl::advance(QUIT_WAIT_MS);
   hl::advance(1);
   EXPECT_FALSE(listed());
+  EXPECT_EQ(asked, std::vector<ProcessId>{pid});  // never this process's own window
   EXPECT_TRUE(logged("Asked the running copy (PID " + std::to_string(pid) + ") to quit."));
 }
 
@@ -549,29 +585,70 @@ TEST_F(Uninstalling, LeavingItWhereItIsRemovesNothing) {
   }
 }
 
-TEST_F(Uninstalling, RemovingTheDataTakesOnlyTheProgramsOwnFilesFromAFolderOfTheirChoosing) {
-  write_text(file("config.json"), "{}");
-  write_text(file("my notes.txt"), "mine");
-  make_folders(file("icons"));
-  write_text(join_path(file("icons"), "a.png"), "png");
-  EXPECT_TRUE(remove_data_folder());
-  EXPECT_TRUE(folder_exists(paths().SCRIPT_DIR));  // for the person's file
-  EXPECT_EQ(read_text(file("my notes.txt")), "mine");
-  for (const char* own : {"config.json", "room.db", "room.log", "icons"})
-    EXPECT_FALSE(std::filesystem::exists(to_path(file(own)))) << own;
+TEST_F(Uninstalling, RemovingTheDataTakesOnlyWhatTheProgramMadeByNameAndFollowsNoLink) {
+  // The person's own folder, reached through links in the data folder.
+  const std::string theirs = join_path(temp_dir(), "their files");
+  make_folders(theirs);
+  for (const char* name : {"config.json", "room.log", "winword.exe.colour.png", "letter.docx"})
+    write_text(join_path(theirs, name), "theirs");
+  struct Case {
+    const char* name;
+    bool room_home;        // a folder of their choosing, else the installed data folder
+    const char* link_as;   // where the link to their folder sits in the data folder
+    bool folder_goes;
+  };
+  const Case cases[] = {
+      {"installed folder, nothing else in it", false, nullptr, true},
+      {"installed folder, a link among the files", false, "shared", false},
+      {"the icon cache is a link", true, "icons", false},
+      {"a link named like the log", false, "room.log.2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.room_home) {
+      use_data_folder(join_path(temp_dir(), "chosen"));
+    } else {
+      sim::world().environment.erase("ROOM_HOME");
+      sim::world().environment["LOCALAPPDATA"] = join_path(temp_dir(), "local");
+      resolve_paths();
+    }
+    const std::string data = paths().SCRIPT_DIR;
+    make_folders(data);
+    for (const char* own : {"config.json", "config.json.tmp", "config.json.unreadable-2026-03-02-101500", "room.db",
+                            "room.db-journal", "room.log", "room.log.1", "room.pid", "opening.png", "edges.png"})
+      write_text(join_path(data, own), "ours");
+    if (!c.link_as || std::string(c.link_as) != "icons") {
+      make_folders(paths().ICON_CACHE_DIR);
+      write_text(join_path(paths().ICON_CACHE_DIR, "chrome.exe.large.grey.png"), "png");
+    }
+    if (c.link_as) std::filesystem::create_directory_symlink(to_path(theirs), to_path(join_path(data, c.link_as)));
+
+    remove_data_folder();
+    EXPECT_EQ(folder_exists(data), !c.folder_goes);
+    if (!c.folder_goes) {
+      auto left = folder_entry_names(data);
+      ASSERT_TRUE(left);
+      EXPECT_EQ(*left, std::vector<std::string>{c.link_as});
+    }
+    for (const char* name : {"config.json", "room.log", "winword.exe.colour.png", "letter.docx"})
+      EXPECT_EQ(read_text(join_path(theirs, name)), "theirs") << name;
+    std::filesystem::remove_all(to_path(data));
+  }
 }
 
-TEST_F(Uninstalling, RemovingEverythingTakesTheInstalledDataFolderWhole) {
-  sim::world().environment.erase("ROOM_HOME");
-  sim::world().environment["LOCALAPPDATA"] = join_path(temp_dir(), "local");
-  resolve_paths();
-  const std::string data = paths().SCRIPT_DIR;
-  ASSERT_EQ(data, join_path(join_path(temp_dir(), "local"), "Calmvault"));
-  write_text(file("room.db"), "history");
-  write_text(file("anything.txt"), "x");
+TEST_F(Uninstalling, AFolderOfTheirChoosingKeepsTheirFiles) {
+  write_text(file("config.json"), "{}");
+  write_text(file("my notes.txt"), "mine");
+  write_text(file("disable.txt"), "");
+  make_folders(file("icons"));
+  write_text(join_path(file("icons"), "a.colour.png"), "png");
+  write_text(join_path(file("icons"), "holiday.png"), "theirs");
   tk::invoke(uninstall_window().everything);
   hl::advance(1);
-  EXPECT_FALSE(folder_exists(data));
+  EXPECT_EQ(read_text(file("my notes.txt")), "mine");
+  EXPECT_EQ(read_text(join_path(file("icons"), "holiday.png")), "theirs");
+  for (const char* own : {"config.json", "room.db", "icons/a.colour.png"})
+    EXPECT_FALSE(std::filesystem::exists(to_path(file(own)))) << own;
   EXPECT_FALSE(listed());
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/startup.h"
 #include "base/paths.h"
 #include "common/files.h"
@@ -91,6 +93,13 @@ TEST_F(SingleCopy, SecondCopyAsksTheRunningOneForwardUnlessStartedAtLogin) {
   EXPECT_TRUE(logged("Asked the running copy (PID 3000) to come forward."));
 }
 
+TEST_F(SingleCopy, ARefusedRequestIsLoggedWithItsReason) {
+  tray_window_of_running_copy();
+  sim::world().posting_fails = true;
+  bring_running_instance_forward(running);
+  EXPECT_TRUE(logged("Could not ask the running copy to come forward: [WinError 5] Access is denied"));
+}
+
 TEST_F(SingleCopy, LockAloneStopsASecondCopyEvenWithoutAnAnsweringWindow) {
   hold_the_lock_elsewhere();
   EXPECT_FALSE(check_single_instance(false));
@@ -99,9 +108,29 @@ TEST_F(SingleCopy, LockAloneStopsASecondCopyEvenWithoutAnAnsweringWindow) {
   EXPECT_TRUE(logged("No running copy answered; nothing was brought forward."));
 }
 
-TEST_F(SingleCopy, EachDataFolderHasItsOwnLock) {
+TEST_F(SingleCopy, EachDataFolderHasItsOwnLockHoweverItIsWritten) {
+  struct Case {
+    std::string a, b;
+    bool same;
+  };
+  const std::string here = std::filesystem::current_path().string();
+  const Case cases[] = {
+      {"C:\\Data", "C:\\Data\\", true},
+      {"C:\\Data", "c:\\data", true},
+      {"C:\\Data", "C:/Data/", true},
+      {"C:\\Data", "C:\\\\Data\\.\\", true},
+      {"C:\\Data", "C:\\Other\\..\\Data", true},
+      {"C:\\Users\\Zoë\\Calmvault", "c:\\users\\ZOË\\calmvault", true},
+      {"\\\\Server\\Share\\Data\\", "\\\\server\\share\\data", true},
+      {"C:\\..\\Data", "C:\\Data", true},
+      {"data", join_path(here, "data"), true},
+      {"C:\\Data", "C:\\Data2", false},
+      {"C:\\Data", "D:\\Data", false},
+      {"\\\\server\\share\\..\\data", "\\\\server\\data", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(instance_lock_name(c.a) == instance_lock_name(c.b), c.same) << c.a << " and " << c.b;
   hold_the_lock_elsewhere();
-  EXPECT_EQ(instance_lock_name("C:\\Users\\Zoë\\Calmvault"), instance_lock_name("c:\\users\\ZOË\\calmvault"));
   EXPECT_EQ(instance_lock_name("C:\\x").rfind("Local\\Calmvault.SingleInstance.", 0), 0u);
   EXPECT_EQ(instance_lock_name("C:\\x").size(), std::string("Local\\Calmvault.SingleInstance.").size() + 32);
   use_data_folder(join_path(temp_dir(), "elsewhere"));

@@ -6,6 +6,13 @@
 #include "base/log.h"
 #include "base/paths.h"
 #include "app/startup.h"
+#include "base/worker.h"
+#include "common/localtime.h"
+#include "install/uninstall.h"
+#include "session/lifecycle.h"
+#include "session/screen.h"
+#include "session/state.h"
+#include "settings/appconfig.h"
 #include "common/files.h"
 #include "session/tick.h"
 #include "support/fixture.h"
@@ -24,8 +31,11 @@ class Startup : public testing::ProgramTest {
     tk::after(after_ms, [this, during] {
       if (during) during();
       if (tk::window_exists(app().question_window)) close_with_alt_f4();
+      else if (tk::window_exists(uninstall_window().window)) tk::invoke(uninstall_window().cancel);
     });
-    return run_hushden(args);
+    int code = run_hushden(args);
+    reset_uninstall_state();
+    return code;
   }
   void close_with_alt_f4() {
     tk::KeyEvent e;
@@ -131,6 +141,83 @@ TEST_F(Startup, StartLineNamesLoginAndUninstall) {
     ASSERT_GE(msgs.end() - start, 2);
     EXPECT_EQ(std::vector<std::string>(start, start + 2), c.log);
   }
+}
+
+// The uninstaller starts beside a running copy, and a measuring run is a diagnosis:
+// neither is the whole program. A due itinerary block shows whether the tick runs.
+TEST_F(Startup, UninstallingAndMeasuringRunNoneOfTheWholeProgram) {
+  struct Case {
+    std::vector<std::string> args;
+    bool whole;
+  };
+  const Case cases[] = {{{"--uninstall"}, false}, {{"--measure"}, false}, {{}, true}};
+  const std::string icons = join_path(temp_dir(), "program/_internal/icons");
+  make_folders(icons);
+  for (int i = 1; i <= TRAY_FRAME_COUNT; ++i) write_text(join_path(icons, "door" + std::to_string(i) + ".ico"), "icon");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "the whole program" : c.args[0]);
+    reset_app_state();
+    tk::reset();
+    clear_tick_steps();
+    release_single_instance();  // the run before ended
+    sim::world().requests.clear();
+    sim::world().https_requests.clear();
+    sim::world().local_us = local_us_from(2026, 3, 2, 9, 59, 59, 500000);  // a Monday
+    sim::world().main_taskbar.visible = false;  // another copy's session hides it
+    std::filesystem::remove(to_path(file("room.db")));
+    write_text(file("config.json"), R"({"itinerary": {"mon": [{"start": "10:00", "minutes": 30,
+      "intention": "write", "ask": false}]}, "last_update_check": null})");
+    const std::string config_before = read_text(file("config.json"));
+    bool checked = false;
+    auto check = [&] {
+      checked = true;
+      EXPECT_EQ(session().active(), c.whole) << "the tick ran a due block";
+      EXPECT_EQ(sim::count_requests("CreateWindowExW RoomTrayWindowClass Room tray window"), c.whole ? 1u : 0u);
+      EXPECT_EQ(sim::world().notify_icons.empty(), !c.whole);
+      EXPECT_EQ(sim::world().main_taskbar.visible, c.whole && !session().active());
+      EXPECT_EQ(sim::count_requests("show taskbars"), c.whole ? 1u : 0u);
+      auto lines = log_messages();
+      EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                           "First run: not an administrator's account, so Hushden starts at login through the "
+                           "Startup shortcut."),
+                c.whole ? 1 : 0);
+      if (!c.whole) {
+        EXPECT_TRUE(sim::world().https_requests.empty()) << "the update check";
+        EXPECT_TRUE(sim::world().registry.empty()) << "the listing";
+        EXPECT_TRUE(sim::world().shell_links.empty()) << "the Start menu entry";
+      }
+      if (c.args == std::vector<std::string>{"--uninstall"}) {
+        EXPECT_EQ(read_text(file("config.json")), config_before);
+        EXPECT_FALSE(file_exists(file("room.db")));
+        tk::invoke(uninstall_window().cancel);
+      } else {
+        if (session().active()) end_session("manual_release");
+        tray_quit_action();
+      }
+    };
+    // A measuring run ends by itself soon after the first tick would have come.
+    tk::after(c.args == std::vector<std::string>{"--measure"} ? 1050 : 1500, check);
+    EXPECT_EQ(run_hushden(c.args), 0);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(wait_for_workers(30000));
+    reset_uninstall_state();
+  }
+}
+
+TEST_F(Startup, AQuietStartAtLoginShowsTheHintOnceTheIconIsThere) {
+  make_folders(join_path(paths().BUNDLE_DIR, "icons"));
+  for (int i = 1; i <= TRAY_FRAME_COUNT; ++i)
+    write_text(join_path(join_path(paths().BUNDLE_DIR, "icons"), "door" + std::to_string(i) + ".ico"), "icon");
+  write_text(file("config.json"), R"({"start_at_login": "tray"})");
+  run({"--login"}, 1500, [] {
+    EXPECT_FALSE(tk::is_shown(app().question_window));
+    const auto* icon = sim::shown_icon(tray().window, TRAY_ICON_UID);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->info_title, TRAY_HINT_TITLE);
+    EXPECT_EQ(icon->info_text, TRAY_HINT_TEXT);
+    tray_quit_action();
+  });
+  EXPECT_EQ(load_config()["tray_hint_seen"], true);
 }
 
 TEST_F(Startup, DisableTxtStopsBeforeTouchingAnything) {

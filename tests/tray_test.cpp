@@ -3,6 +3,9 @@
 #include "app/startup.h"
 #include "base/paths.h"
 #include "common/files.h"
+#include "common/localtime.h"
+#include "itinerary/today.h"
+#include "session/screen.h"
 #include "session/focus.h"
 #include "session/state.h"
 #include "settings/appconfig.h"
@@ -280,6 +283,29 @@ TEST_F(Tray, LeftClickAndOpenComeBackInTheRightWay) {
   EXPECT_EQ(foreground_window(), settings);
 }
 
+TEST_F(Tray, OpenAndALeftClickOfferTodaysItineraryWhenAskedFor) {
+  sim::world().local_us = local_us_from(2026, 3, 2, 9, 0, 0);  // a Monday
+  config()["itinerary"] = {{"mon", Json::array({{{"start", "10:00"}, {"minutes", 60}, {"intention", "write"}}})}};
+  struct Case {
+    bool asked_for;
+    bool left_click;
+  };
+  for (const Case& c : {Case{true, false}, Case{true, true}, Case{false, false}, Case{false, true}}) {
+    SCOPED_TRACE(std::string(c.left_click ? "left click" : "Open") + (c.asked_for ? ", asked for" : ""));
+    reset_itinerary_state();
+    reset_entry_screen();
+    config()["open_with_itinerary"] = c.asked_for;
+    tk::withdraw(app().question_window);
+    if (c.left_click)
+      shell_says(WM_LBUTTONUP_MSG);
+    else
+      choose(TRAY_MENU_OPEN_ID);
+    EXPECT_TRUE(tk::is_shown(app().question_window));
+    EXPECT_EQ(dialogue().entry_stage, c.asked_for ? "itinerary_brief" : "intention");
+    EXPECT_EQ(current_question(), c.asked_for ? "Here's your day:" : "What do you want to do?");
+  }
+}
+
 TEST_F(Tray, IconComesBackAfterTheShellRestartsInTheDoorsState) {
   testing::running_session_allowing({});
   update_tray_icon_state();
@@ -305,9 +331,9 @@ TEST_F(Tray, HintShowsOnceInTheLifeOfTheConfiguration) {
   remove_tray_icon();
   show_tray_hint_once();
   EXPECT_EQ(load_config()["tray_hint_seen"], false);
+  // It shows as soon as the icon is there, as after a quiet start at login.
   load_tray_icon_frames();
   add_tray_icon("Hushden 1.1");
-  show_tray_hint_once();
   const auto* icon = sim::shown_icon(tray().window, TRAY_ICON_UID);
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon->info_title, "Hushden is still here");

@@ -140,6 +140,16 @@ int start_and_run(const std::vector<std::string>& args) {
   }
   // 9.
   log_info("Past the single-copy check; starting.");
+  // The uninstaller runs beside the copy it removes: it reads no configuration and
+  // opens no history, shows no taskbar, has no tray and no tick. Its window is all.
+  if (a.UNINSTALLING) {
+    begin_uninstall();
+    tk::run_loop(uninstall_window().window);
+    return 0;
+  }
+  // A measuring run shows the opening screen, the strip and the backdrop, and no more
+  // of the program: no tray, no tick, no upkeep, no questions.
+  const bool whole_program = !a.MEASURING;
   // 10. The configuration.
   install_config_steps();
   config() = load_config();
@@ -152,9 +162,11 @@ int start_and_run(const std::vector<std::string>& args) {
   a.STRIP_HEIGHT = get_windows_taskbar_height(56);
   register_exit_duty("Removing the strip's screen edge", unregister_strip_appbar);
   // 14. A taskbar left hidden by an earlier run is shown again, and at exit.
-  set_windows_taskbar_visible(true);
-  register_exit_duty("Showing the Windows taskbar", [] { set_windows_taskbar_visible(true); });
-  register_exit_duty("Stopping the watchdog", stop_watchdog);
+  if (whole_program) {
+    set_windows_taskbar_visible(true);
+    register_exit_duty("Showing the Windows taskbar", [] { set_windows_taskbar_visible(true); });
+    register_exit_duty("Stopping the watchdog", stop_watchdog);
+  }
   // 15. The question window; the strip and the backdrop (16., 17.) once it shows.
   build_question_window();
   link_room_changes_to_quick_menu();
@@ -167,38 +179,45 @@ int start_and_run(const std::vector<std::string>& args) {
     return names;
   });
   connect_icons_and_launching();
-  // 18. The history database once the loop runs, then the heartbeat.
-  tk::after(1, [] { attempt("Preparing the history database", init_db); });
-  install_monitor_tick_steps();
-  start_monitor_tick(MONITOR_TICK_MS);
-  // 19. The tray's window now, so that a second copy finds this one; its icon (the
-  // shell's library is loaded for it) once the question window has been painted.
-  attempt("Creating the tray window", create_tray_window);
-  register_exit_duty("Removing the tray icon", remove_tray_icon);
-  tk::after(TRAY_POLL_INTERVAL_MS, poll_tray_events);
+  if (whole_program) {
+    // 18. The history database once the loop runs, then the heartbeat.
+    tk::after(1, [] { attempt("Preparing the history database", init_db); });
+    install_monitor_tick_steps();
+    start_monitor_tick(MONITOR_TICK_MS);
+    // 19. The tray's window now, so that a second copy finds this one; its icon (the
+    // shell's library is loaded for it) once the question window has been painted.
+    attempt("Creating the tray window", create_tray_window);
+    register_exit_duty("Removing the tray icon", remove_tray_icon);
+    tk::after(TRAY_POLL_INTERVAL_MS, poll_tray_events);
+  }
   // 20.
   auto [width, height] = screen_size();
   log_info("Screen " + std::to_string(width) + "x" + std::to_string(height) + ", taskbar height " +
            std::to_string(a.STRIP_HEIGHT) + ", drawn through a remote session: " + capitalised(is_remote_session()));
-  // 21. The opening: the uninstall window, or the question window unless the start
-  // goes quietly into the tray; then the shortcuts, the login start and the listing
-  // are kept in step with this executable, and a first run asks its questions.
-  if (a.UNINSTALLING) {
-    begin_uninstall();
-  } else {
-    if (!start_quietly_if_asked(a.LAUNCHED_AT_LOGIN)) {
-      tk::show(a.question_window);
-      tk::raise(a.question_window);
-      tk::focus(a.question_window);
-    }
-    attempt("Keeping the Start menu entry", ensure_start_menu_entry);
-    attempt("Checking the login start", [&a] { ensure_login_start_points_here(a.LAUNCHED_AT_LOGIN); });
-    attempt("Listing Hushden in Installed apps", [] { register_in_installed_apps_in_background(APP_VERSION); });
-    attempt("The first-run questions", first_run_setup);
+  // 21. The opening: the question window unless the start goes quietly into the tray;
+  // then the shortcuts, the login start and the listing are kept in step with this
+  // executable, and a first run asks its questions.
+  if (!whole_program) {
+    tk::show(a.question_window);
+    tk::raise(a.question_window);
+    tk::focus(a.question_window);
+    measure_edges_if_asked();
+    tk::run_loop(a.question_window);
+    return 0;
   }
+  if (!start_quietly_if_asked(a.LAUNCHED_AT_LOGIN)) {
+    tk::show(a.question_window);
+    tk::raise(a.question_window);
+    tk::focus(a.question_window);
+  }
+  attempt("Keeping the Start menu entry", ensure_start_menu_entry);
+  attempt("Checking the login start", [&a] { ensure_login_start_points_here(a.LAUNCHED_AT_LOGIN); });
+  attempt("Listing Hushden in Installed apps", [] { register_in_installed_apps_in_background(APP_VERSION); });
+  attempt("The first-run questions", first_run_setup);
   // The session's windows are made after the question window's first paint (a timer
   // comes after the paint), rather than delaying its showing; a session begun even
-  // sooner makes them itself.
+  // sooner makes them itself. The icon comes then too, and with it a hint that a
+  // quiet start asked for.
   tk::after(0, [] {
     ensure_session_windows();
     attempt("Adding the tray icon", [] {
@@ -207,10 +226,8 @@ int start_and_run(const std::vector<std::string>& args) {
       update_tray_icon_state();
     });
   });
-  // A measuring run starts once the tray icon exists.
-  measure_edges_if_asked();
   // The opening's last step: today's itinerary, when the person asked for it there.
-  if (!a.UNINSTALLING && !a.MEASURING && tk::is_shown(a.question_window))
+  if (tk::is_shown(a.question_window))
     attempt("Offering today's itinerary", [] { offer_itinerary_on_opening(local_now_us()); });
   // 22. The loop runs until the question window is destroyed.
   tk::run_loop(a.question_window);

@@ -9,6 +9,9 @@ namespace hushden {
 // The packaged build keeps its resources in "_internal" beside the executable; a
 // development build has no such folder.
 constexpr const char* PACKAGE_RESOURCE_FOLDER = "_internal";
+// The packaging's mark in the resource folder: the folder and what is in it are the
+// package's own, so uninstalling may take it whole.
+constexpr const char* PACKAGE_MARKER = "hushden-package.txt";
 constexpr const char* INSTALLED_DATA_FOLDER_NAME = "Calmvault";
 
 struct Paths {

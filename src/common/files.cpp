@@ -1,5 +1,7 @@
 #include "common/files.h"
 
+#include "common/utf8.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -156,6 +158,37 @@ bool is_absolute_path(const std::string& path) {
   if (letter && path[1] == ':' && slash(path[2])) return true;
   if (path.size() >= 3 && slash(path[0]) && slash(path[1]) && !slash(path[2])) return true;
   return to_path(path).is_absolute();
+}
+
+std::string path_identity(const std::string& path) {
+  std::string text = path;
+  if (!is_absolute_path(text)) {
+    std::error_code ec;
+    fs::path full = fs::absolute(to_path(text), ec);
+    if (!ec) text = path_text(full);
+  }
+  std::replace(text.begin(), text.end(), '/', '\\');
+  const bool share = text.starts_with("\\\\");
+  std::string lead = share ? "\\\\" : text.starts_with("\\") ? "\\" : "";
+  std::vector<std::string> parts;
+  size_t root = 0;  // the parts ".." cannot climb above: a drive, or a share's server and name
+  for (size_t at = 0; at <= text.size();) {
+    size_t end = text.find('\\', at);
+    if (end == std::string::npos) end = text.size();
+    std::string part = text.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (parts.size() > root) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+    if (parts.size() == 1 && !share && part.size() == 2 && part[1] == ':') root = 1;
+    if (share && parts.size() <= 2) root = parts.size();
+  }
+  std::string out = lead;
+  for (size_t i = 0; i < parts.size(); ++i) out += (i ? "\\" : "") + parts[i];
+  return utf8::lower(out);
 }
 
 }  // namespace hushden

@@ -40,5 +40,10 @@ std::optional<std::vector<std::string>> folder_entry_names(const std::string& fo
 // True for a Windows absolute path (C:\x, \\server\share\x) and for one the host
 // system calls absolute ("/tmp/x" on Linux).
 bool is_absolute_path(const std::string& path);
+// One text for every way of writing a place: made absolute (against the current
+// folder), separators as backslashes with none doubled or trailing, "." and ".."
+// resolved (never above the drive or share), lower-cased. For comparing and keying
+// paths, not for opening them.
+std::string path_identity(const std::string& path);
 
 }  // namespace hushden

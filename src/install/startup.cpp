@@ -73,17 +73,6 @@ std::string temporary_task_file() {
                                std::to_string(++counter) + ".xml");
 }
 
-std::string normalised_path(const std::string& path) {
-  std::string out;
-  for (char c : utf8::lower(utf8::trim(path))) {
-    if (c == '/') c = '\\';
-    if (c == '\\' && !out.empty() && out.back() == '\\') continue;
-    out += c;
-  }
-  while (out.size() > 1 && out.back() == '\\') out.pop_back();
-  return out;
-}
-
 // Text that cmd.exe would read as more than a path between double quotes.
 bool unsafe_for_cmd(const std::string& path) {
   for (char c : path)
@@ -93,9 +82,16 @@ bool unsafe_for_cmd(const std::string& path) {
 
 }  // namespace
 
-bool same_path(const std::string& a, const std::string& b) { return normalised_path(a) == normalised_path(b); }
+bool same_path(const std::string& a, const std::string& b) {
+  return path_identity(utf8::trim(a)) == path_identity(utf8::trim(b));
+}
 
-bool is_administrator() { return account_is_administrator(); }
+bool is_administrator() {
+  std::string error;
+  if (std::optional<bool> administrator = account_is_administrator(&error)) return *administrator;
+  log_warning("Could not tell whether this account is an administrator: " + error);
+  return false;
+}
 
 // ---- shortcuts ---------------------------------------------------------------------------
 
@@ -310,15 +306,27 @@ bool remove_from_installed_apps() {
 
 bool remove_app_folder_after_exit(const std::string& executable) {
   const std::string folder = parent_folder(executable);
-  const std::string internal = join_path(folder, "_internal");
+  if (executable.empty() || !is_absolute_path(executable) || folder.empty() || folder == executable) {
+    log_warning("Could not arrange for Room's own folder to go: its path " + hushden::quoted(executable) +
+                " is not a whole path");
+    return false;
+  }
   if (unsafe_for_cmd(executable)) {
     log_warning("Could not arrange for Room's own folder to go: its path " + hushden::quoted(executable) +
                 " cannot be handed to cmd.exe safely");
     return false;
   }
-  const std::string commands = "ping -n 4 127.0.0.1 > nul & del /f /q \"" + executable + "\" & del /f /q \"" +
-                               join_path(folder, WATCHDOG_PROGRAM) + "\" & rmdir /s /q \"" + internal +
-                               "\" & rmdir \"" + folder + "\"";
+  // The executable and the watchdog by name; the resource folder whole only when the
+  // packaging marked it as its own (and it is a folder, not a link to one elsewhere);
+  // the program's folder only once it is empty.
+  std::string commands = "ping -n 4 127.0.0.1 > nul & del /f /q \"" + executable + "\" & del /f /q \"" +
+                         join_path(folder, WATCHDOG_PROGRAM) + "\"";
+  const std::string internal = join_path(folder, PACKAGE_RESOURCE_FOLDER);
+  if (entry_kind(internal) == EntryKind::Folder && entry_kind(join_path(internal, PACKAGE_MARKER)) == EntryKind::File)
+    commands += " & rmdir /s /q \"" + internal + "\"";
+  else
+    log_info("The folder " + hushden::quoted(internal) + " holds no mark of Hushden's package; left as it is.");
+  commands += " & rmdir \"" + folder + "\"";
   std::string error;
   if (!start_detached_process("\"" + system_program("cmd.exe") + "\" /d /s /c \"" + commands + "\"", &error)) {
     log_warning("Could not arrange for Room's own folder to go: " + error);

@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "base/paths.h"
 #include "common/files.h"
+#include "common/utf8.h"
 #include "install/startup.h"
 #include "session/screen.h"
 #include "controls/look.h"
@@ -90,28 +91,60 @@ tk::ElementId uninstall_button(tk::ElementId parent, const std::string& text, co
   return b;
 }
 
-// The files this program keeps in a data folder, and its icon cache.
-bool remove_own_files_from(const std::string& folder) {
-  const Paths& p = paths();
+bool ends_with_text(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A file the program makes in its data folder, by its name: config.json with its
+// temporary and dated copies, room.db with its journals, room.log with its older
+// generations, room.pid and the measuring run's pictures.
+bool made_by_the_program(const std::string& name) {
+  const std::string n = utf8::lower(name);
+  for (const char* own : {"config.json", "config.json.tmp", "room.db", "room.db-journal", "room.db-wal",
+                          "room.db-shm", "room.log", "room.log.1", "room.log.2", "room.pid", "opening.png",
+                          "edges.png"})
+    if (n == own) return true;
+  return n.starts_with("config.json.unreadable-");
+}
+
+// A cached icon: "{process name}.{colour|grey|large|large.grey}.png".
+bool cached_icon(const std::string& name) {
+  const std::string n = utf8::lower(name);
+  for (const char* kind : {".colour.png", ".grey.png", ".large.png"})
+    if (ends_with_text(n, kind) && n.size() > std::char_traits<char>::length(kind)) return true;
+  return false;
+}
+
+// Removes a folder's entries that pass `ours`, files only: a link of any kind is
+// neither followed nor removed. Whether every one of them went.
+bool remove_files_by_name(const std::string& folder, bool (*ours)(const std::string&)) {
   bool all = true;
-  for (const std::string& file :
-       {p.CONFIG_PATH, p.CONFIG_PATH + ".tmp", p.DB_PATH, p.DB_PATH + "-journal", p.DB_PATH + "-wal",
-        p.DB_PATH + "-shm", p.LOG_PATH, p.LOG_PATH + ".1", p.LOG_PATH + ".2", p.PID_PATH, p.DISABLE_PATH})
-    if (file_exists(file) && !remove_file(file)) all = false;
-  std::error_code ec;
-  std::filesystem::remove_all(to_path(p.ICON_CACHE_DIR), ec);
-  if (ec) all = false;
-  // The folder itself only when nothing of anyone else's is left in it.
+  for (const std::string& name : folder_entry_names(folder).value_or(std::vector<std::string>{})) {
+    const std::string path = join_path(folder, name);
+    if (!ours(name) || entry_kind(path) != EntryKind::File) continue;
+    if (!remove_file(path)) all = false;
+  }
+  return all;
+}
+
+// A folder that is a real folder (not a link) and empty goes.
+bool remove_folder_if_empty(const std::string& folder) {
+  if (entry_kind(folder) != EntryKind::Folder) return false;
   auto left = folder_entry_names(folder);
-  if (left && left->empty()) std::filesystem::remove(to_path(folder), ec);
-  return all && !ec;
+  if (!left || !left->empty()) return false;
+  std::error_code ec;
+  std::filesystem::remove(to_path(folder), ec);
+  return !ec;
 }
 
 }  // namespace
 
 bool ask_running_room_to_quit() {
   auto pid = recorded_instance_pid();
-  bool window = post_to_window_of_class(TRAY_WINDOW_CLASS, QUIT_REQUEST_MSG);
+  // Another process's tray window: this one has none of its own, and would pass over it.
+  std::string error;
+  bool window = post_to_window_of_class(TRAY_WINDOW_CLASS, QUIT_REQUEST_MSG, &error);
+  if (!error.empty()) log_warning("Could not ask the running copy to quit: " + error);
   if (pid || window)
     log_info("Asked the running copy (PID " + (pid ? std::to_string(*pid) : std::string("None")) + ") to quit.");
   return pid || window;
@@ -120,13 +153,18 @@ bool ask_running_room_to_quit() {
 bool remove_data_folder() {
   const std::string folder = paths().SCRIPT_DIR;
   close_log();
-  // A folder named by ROOM_HOME may hold other things of the person's: only this
-  // program's own files go from there. The packaged build's own folder goes whole.
-  auto room_home = env_var("ROOM_HOME");
-  if (room_home && !room_home->empty()) return remove_own_files_from(folder);
-  std::error_code ec;
-  std::filesystem::remove_all(to_path(folder), ec);
-  return !ec && !folder_exists(folder);
+  // Only what the program made goes, by name: the folder may hold the person's own
+  // things, or links to them. The folder itself goes only when nothing else is left
+  // (and never when it is itself a link: that stays, with what it points at).
+  const EntryKind kind = entry_kind(folder);
+  if (folder.empty() || (kind != EntryKind::Folder && kind != EntryKind::Link)) return false;
+  bool all = remove_files_by_name(folder, made_by_the_program);
+  const std::string icons = paths().ICON_CACHE_DIR;
+  if (entry_kind(icons) == EntryKind::Folder) {
+    all = remove_files_by_name(icons, cached_icon) && all;
+    remove_folder_if_empty(icons);
+  }
+  return remove_folder_if_empty(folder) && all;
 }
 
 void remove_everything_room_left(bool also_the_data) {

@@ -6,6 +6,7 @@
 #include "base/paths.h"
 #include "common/files.h"
 #include "common/utf8.h"
+#include "itinerary/today.h"
 #include "session/focus.h"
 #include "session/lifecycle.h"
 #include "session/screen.h"
@@ -58,8 +59,13 @@ void close_the_door_now() {
 
 bool opening_screen_shown() { return tk::window_exists(app().question_window) && tk::is_shown(app().question_window); }
 
-// The itinerary's offer would come first here; without one the question shows.
-void open_room_window() { raise_question_window(); }
+// Coming back in offers today's itinerary first (when the person asked for it on
+// opening); the question window comes forward either way, with the day's summary
+// on it or the question.
+void open_room_window() {
+  offer_itinerary_on_opening(local_now_us());
+  raise_question_window();
+}
 
 // The left click and "Open" differ only when the opening screen is shown.
 void come_back_in(bool left_click) {
@@ -132,6 +138,7 @@ void add_tray_icon(const std::string& tooltip) {
   icon.icon = t.frames[0];
   icon.tip = tooltip;
   t.tray_icon_shown = notify_icon(NotifyIconAction::Add, icon);
+  if (t.tray_icon_shown && t.hint_waiting) show_tray_hint_once();
 }
 
 void remove_tray_icon() {
@@ -165,8 +172,12 @@ void show_tray_notification(const std::string& title, const std::string& text) {
 }
 
 void show_tray_hint_once() {
-  // Without the icon there is no balloon: the hint waits for a time it can be seen.
-  if (!tray().tray_icon_shown) return;
+  // Without the icon there is no balloon: the hint waits until the icon is there.
+  if (!tray().tray_icon_shown) {
+    tray().hint_waiting = true;
+    return;
+  }
+  tray().hint_waiting = false;
   Json& cfg = config();
   if (auto seen = cfg.find("tray_hint_seen"); seen != cfg.end() && seen->is_boolean() && seen->get<bool>()) return;
   cfg["tray_hint_seen"] = true;

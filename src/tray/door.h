@@ -51,6 +51,7 @@ struct TrayState {
   tk::TimerId pending_close = 0;  // the door's close, waiting out its delay
   std::optional<int64_t> last_hover_ms;  // steady clock
   bool hover_logged = false;
+  bool hint_waiting = false;  // the one-time hint was asked for before the icon was there
   std::deque<TrayEvent> events;
 };
 TrayState& tray();
@@ -87,7 +88,8 @@ void note_tray_hover();
 void put_the_icon_back();
 void set_tray_icon_frame(int index);
 void show_tray_notification(const std::string& title, const std::string& text);
-// The one-time hint that the program waits in the notification area.
+// The one-time hint that the program waits in the notification area; asked for
+// before the icon is there, it shows once the icon is added.
 void show_tray_hint_once();
 
 // The left click, "Open" (also a second copy's request), the menu and its actions.

@@ -42,7 +42,7 @@ std::optional<ProcessId> recorded_instance_pid() {
 }
 
 std::string instance_lock_name(const std::string& data_folder) {
-  return INSTANCE_LOCK_PREFIX + md5_hex(utf8::lower(data_folder));
+  return INSTANCE_LOCK_PREFIX + md5_hex(path_identity(data_folder));
 }
 
 bool check_single_instance(bool launched_at_login) {
@@ -64,8 +64,11 @@ bool check_single_instance(bool launched_at_login) {
 
 void bring_running_instance_forward(std::optional<ProcessId> running) {
   if (running) allow_set_foreground(*running);
-  if (post_to_window_of_class(TRAY_WINDOW_CLASS, BRING_FORWARD_MSG))
+  std::string error;
+  if (post_to_window_of_class(TRAY_WINDOW_CLASS, BRING_FORWARD_MSG, &error))
     log_info("Asked the running copy (PID " + (running ? std::to_string(*running) : "None") + ") to come forward.");
+  else if (!error.empty())
+    log_warning("Could not ask the running copy to come forward: " + error);
   else
     log_info("No running copy answered; nothing was brought forward.");
 }

@@ -15,7 +15,8 @@ std::optional<ProcessId> recorded_instance_pid();
 
 inline constexpr const char* INSTANCE_LOCK_PREFIX = "Local\\Calmvault.SingleInstance.";
 // The lock's name for a data folder: the prefix and the MD5 digest of the folder's
-// lower-cased path.
+// path as one text for every way of writing it (absolute, lower-cased, separators
+// alike, none trailing).
 std::string instance_lock_name(const std::string& data_folder);
 // True in the copy that may run: it holds the lock and room.pid names it. A second
 // copy has logged so and, unless started at login, asked the running copy forward.

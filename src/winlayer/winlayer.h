@@ -303,8 +303,8 @@ bool write_shell_link(const ShellLink& link, std::string* error = nullptr);
 std::optional<std::string> desktop_folder_path(std::string* error = nullptr);
 // Whether the account is an administrator: the process token's elevation type says
 // full or limited (an administrator's), else the shell's own test. No when the token
-// cannot be read.
-bool account_is_administrator();
+// cannot be read; absent, with the reason in error, when the shell's test cannot be made.
+std::optional<bool> account_is_administrator(std::string* error = nullptr);
 enum class ElevatedRun { Done, Declined, Failed };
 // Starts program with parameters through the elevation prompt ("runas"), hidden, and
 // waits up to timeout_ms for it: Done when it ended with exit code 0, Declined when
@@ -340,9 +340,11 @@ WindowHandle create_message_window(const std::string& window_class, const std::s
                                    const std::vector<unsigned>& queued_messages);
 // The messages queued for the window since the last call, oldest first.
 std::vector<WindowMessage> take_queued_messages(WindowHandle window);
-// FindWindowW by class (any title), then PostMessageW with both parameters 0; false
-// when no such window exists or the post was refused.
-bool post_to_window_of_class(const std::string& window_class, unsigned message);
+// Posts the message, both parameters 0, to the topmost top-level window of the class
+// (any title) that belongs to another process; this process's own windows of the
+// class are passed over. False when there is no such window, and false with the
+// reason in error when the post was refused.
+bool post_to_window_of_class(const std::string& window_class, unsigned message, std::string* error = nullptr);
 // Lets the process take the foreground (AllowSetForegroundWindow).
 bool allow_set_foreground(ProcessId pid);
 
@@ -499,6 +501,10 @@ bool replace_file_atomically(const std::string& source, const std::string& targe
 bool copy_file_with_times(const std::string& source, const std::string& target, std::string* error);
 // Last-modified time of a file in local microseconds (same scale as local_now_us).
 std::optional<int64_t> file_modified_local_us(const std::string& path);
+// What is at a path, the entry itself, no link followed: a link is a symbolic link,
+// a junction or any other reparse point, whatever it points at.
+enum class EntryKind { Missing, File, Folder, Link, Other };
+EntryKind entry_kind(const std::string& path);
 // Lower-case hexadecimal SHA-256 digest of bytes.
 std::string sha256_hex(std::string_view bytes);
 

@@ -1,4 +1,4 @@
-# "--measure" goes through the normal start-up, shows the strip magenta and the
+# "--measure" shows the opening screen, then the strip magenta and the
 # backdrop green, photographs the screen, reports the edges it found and quits.
 source "$ROOT/tests/e2e/lib/e2e.sh"
 E2E_DATA=$(new_data_folder measure)

@@ -68,7 +68,11 @@ TEST_F(RealTray, HiddenWindowIsFoundByItsClassAndQueuesWhatIsPosted) {
   HWND found = FindWindowW(L"HushdenTrayTestWindow", nullptr);
   EXPECT_EQ(reinterpret_cast<WindowHandle>(found), window);
   EXPECT_FALSE(IsWindowVisible(found));
-  EXPECT_TRUE(post_to_window_of_class(CLASS_NAME, 0x8002));
+  // Another process reaches it by its class; this process passes over its own.
+  EXPECT_FALSE(post_to_window_of_class(CLASS_NAME, 0x8002));
+  fakeapp::pump_messages();
+  EXPECT_TRUE(take_queued_messages(window).empty());
+  PostMessageW(found, 0x8002, 0, 0);
   auto got = wait_for(0x8002);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0], (WindowMessage{0x8002, 0, 0}));

@@ -28,6 +28,11 @@
 //   wintool lnk PATH                    prints a shortcut's target (read by the program's
 //                                        own link reader), a tab and its arguments (asked
 //                                        of the shell); exit 1 when it has no target
+//   wintool start COMMAND-LINE MS       starts a command line as Windows' list of installed
+//                                        apps starts an uninstall command (CreateProcessW on
+//                                        the text, no program name apart); waits up to MS for
+//                                        it to end and prints its exit code; exit 1 when it
+//                                        could not start or did not end
 #include <windows.h>
 #include <objbase.h>
 #include <psapi.h>
@@ -270,6 +275,22 @@ int main(int argc, char** argv) {
     }
     CoUninitialize();
     std::printf("%s\t%s\n", target->c_str(), narrow(arguments).c_str());
+    return 0;
+  }
+  if (cmd == "start" && argc >= 4) {
+    std::wstring line = wide(argv[2]);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+      return 1;
+    CloseHandle(process.hThread);
+    DWORD waited = WaitForSingleObject(process.hProcess, static_cast<DWORD>(std::atoi(argv[3])));
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    if (waited != WAIT_OBJECT_0) return 1;
+    std::printf("%lu\n", code);
     return 0;
   }
   if (cmd == "close" && argc >= 3) {

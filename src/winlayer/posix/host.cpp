@@ -105,6 +105,15 @@ std::optional<int64_t> file_modified_local_us(const std::string& path) {
                        local.tm_sec, static_cast<int>(st.st_mtim.tv_nsec / 1000));
 }
 
+EntryKind entry_kind(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? EntryKind::Missing : EntryKind::Other;
+  if (S_ISLNK(st.st_mode)) return EntryKind::Link;
+  if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
+  if (S_ISREG(st.st_mode)) return EntryKind::File;
+  return EntryKind::Other;
+}
+
 static std::string digest_hex(const EVP_MD* md, std::string_view bytes) {
   if (host_refusals().digests_unavailable) return {};
   unsigned char out[EVP_MAX_MD_SIZE];

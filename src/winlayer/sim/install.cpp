@@ -75,7 +75,11 @@ std::optional<std::string> desktop_folder_path(std::string* error) {
   return world().desktop_folder;
 }
 
-bool account_is_administrator() { return world().administrator; }
+std::optional<bool> account_is_administrator(std::string* error) {
+  if (!world().administrator_test_fails) return world().administrator;
+  if (error) *error = "the shell's administrator test is not there: [WinError 127] The specified procedure could not be found";
+  return std::nullopt;
+}
 
 ElevatedRun run_elevated(const std::string& program, const std::string& parameters, int timeout_ms) {
   world().requests.push_back("ShellExecuteExW runas " + program + " " + parameters);

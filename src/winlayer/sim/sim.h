@@ -214,6 +214,8 @@ struct World {
     std::vector<WindowMessage> queue;
   };
   std::map<WindowHandle, MessageWindow> message_windows;
+  // a message posted to another process's window is refused
+  bool posting_fails = false;
   // popup menus shown, each as its items
   std::vector<std::vector<MenuItem>> menus_shown;
   // child processes: the command lines started, and whether starting fails
@@ -244,6 +246,7 @@ struct World {
   bool shell_link_fails = false;
   std::optional<std::string> desktop_folder;
   bool administrator = false;
+  bool administrator_test_fails = false;  // the shell's administrator test cannot be made
   std::function<ElevatedRun(const std::string& program, const std::string& parameters)> elevated_answer;
   bool registry_writes_fail = false;
   // a message posted to another process's window: (its process, the message)

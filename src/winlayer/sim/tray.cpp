@@ -90,13 +90,17 @@ std::vector<WindowMessage> take_queued_messages(WindowHandle window) {
   return taken;
 }
 
-bool post_to_window_of_class(const std::string& window_class, unsigned message) {
+bool post_to_window_of_class(const std::string& window_class, unsigned message, std::string* error) {
   sim::note("FindWindowW " + window_class);
-  // FindWindowW answers the topmost window of the class in z-order.
+  // The windows of the class in z-order, the topmost first; our own are passed over.
   for (WindowHandle h : world().z_order) {
     const sim::Window* w = sim::find_window(h);
-    if (!w || w->class_name != window_class) continue;
+    if (!w || w->class_name != window_class || w->pid == world().pid) continue;
     sim::note("PostMessageW " + sim::num(h) + " " + std::to_string(message));
+    if (world().posting_fails) {
+      if (error) *error = "[WinError 5] Access is denied";
+      return false;
+    }
     sim::send_message(h, message);
     if (world().on_posted_message) world().on_posted_message(w->pid, message);
     return true;

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "winlayer/win32/lazy.h"
 #include "winlayer/win32/wide.h"
 #include "winlayer/winlayer.h"
 
@@ -67,7 +68,7 @@ std::optional<std::string> desktop_folder_path(std::string* error) {
   return out;
 }
 
-bool account_is_administrator() {
+std::optional<bool> account_is_administrator(std::string* error) {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
   TOKEN_ELEVATION_TYPE type{};
@@ -76,7 +77,13 @@ bool account_is_administrator() {
   CloseHandle(token);
   if (!read) return false;
   if (type == TokenElevationTypeFull || type == TokenElevationTypeLimited) return true;
-  return IsUserAnAdmin() != FALSE;
+  // The shell's own test, from a library that may be missing or lack it.
+  HUSHDEN_LAZY(L"shell32.dll", IsUserAnAdmin);
+  if (!IsUserAnAdmin_fn) {
+    if (error) *error = "the shell's administrator test is not there: " + system_error_text(GetLastError());
+    return std::nullopt;
+  }
+  return IsUserAnAdmin_fn() != FALSE;
 }
 
 ElevatedRun run_elevated(const std::string& program, const std::string& parameters, int timeout_ms) {

@@ -85,10 +85,22 @@ std::vector<WindowMessage> take_queued_messages(WindowHandle window) {
   return taken;
 }
 
-bool post_to_window_of_class(const std::string& window_class, unsigned message) {
+bool post_to_window_of_class(const std::string& window_class, unsigned message, std::string* error) {
   if (holds_nul(window_class)) return false;
-  HWND window = FindWindowW(widen(window_class).c_str(), nullptr);
-  return window && PostMessageW(window, message, 0, 0);
+  // The top-level windows of the class in z-order, as FindWindowW would take them,
+  // passing over this process's own.
+  const std::wstring wide_class = widen(window_class);
+  const DWORD own = GetCurrentProcessId();
+  for (HWND window = FindWindowExW(nullptr, nullptr, wide_class.c_str(), nullptr); window;
+       window = FindWindowExW(nullptr, window, wide_class.c_str(), nullptr)) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == own) continue;
+    if (PostMessageW(window, message, 0, 0)) return true;
+    if (error) *error = system_error_text(GetLastError());
+    return false;
+  }
+  return false;
 }
 
 bool allow_set_foreground(ProcessId pid) { return AllowSetForegroundWindow(pid) != 0; }
