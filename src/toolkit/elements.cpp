@@ -309,6 +309,18 @@ void set_text(ElementId e, const std::string& t) {
     }
     return;
   }
+  // New text of the size the last layout gave the old one moves nothing: only the
+  // element's own place is painted again (a clock, a countdown).
+  core::WindowState* ws = core::find(el->window);
+  if (ws && !ws->layout_dirty && !el->native) {
+    std::string old = std::move(el->text);
+    el->text = t;
+    if (core::keeps_its_size(*el)) {
+      core::invalidate(e);
+      return;
+    }
+    el->text = std::move(old);
+  }
   change(e, true, [&](core::Element& x) { x.text = t; });
 }
 
