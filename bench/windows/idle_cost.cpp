@@ -6,9 +6,8 @@
 // The server serves every process of the prefix, so its time is also measured over a
 // stretch with the fake apps open and Hushden not yet started, and that background is
 // taken off. Wine answers another process's processor time with zeros, so both are
-// read from the system's own records (/proc, through Wine's Z: drive): Hushden's
-// process is the one whose environment holds this run's data folder, the server the
-// one whose environment holds this prefix.
+// read from the system's own records (/proc, through Wine's Z: drive): the program's
+// process and the server are the ones whose environment names this prefix.
 // Usage: bench_idle_cost PATH_TO_HUSHDEN_EXE [SECONDS] [RUNS]   (run from the fake apps' folder)
 #include <windows.h>
 
@@ -198,10 +197,11 @@ Run one_run(const fs::path& program, int seconds, int index, int server) {
   HWND question = nullptr, edit = nullptr, tray = nullptr;
   wait_until([&] { return (question = FindWindowW(nullptr, L"Hushden")) && IsWindowVisible(question) &&
                           (edit = find_edit(question)) && (tray = FindWindowW(L"RoomTrayWindowClass", nullptr)); },
-             20000);
-  std::optional<int> hushden = find_process("Hushden.exe", "ROOM_HOME=" + narrow(data.wstring()));
+             60000);
+  // One copy runs per prefix: the one whose environment names this prefix.
+  std::optional<int> hushden = find_process("Hushden.exe", "WINEPREFIX=" + env("WINEPREFIX"));
   if (!edit || !hushden) {
-    std::fprintf(stderr, "the question window did not show, or the program's process was not found\n");
+    std::fprintf(stderr, edit ? "the program's process was not found\n" : "the question window did not show\n");
   } else {
     // The tray only: a left click on the door puts the question window away.
     Sleep(1500);
