@@ -490,7 +490,13 @@ TEST_F(Strip, ASecondOfTheSessionRepaintsTheCountdownAlone) {
   const tk::Rect countdown = tk::element_rect(strip_parts().countdown);
   const std::vector<tk::Rect> repaints = hl::pending_repaints(app().strip_window);
   ASSERT_FALSE(repaints.empty());
-  for (const tk::Rect& r : repaints) EXPECT_EQ(r, countdown);
+  for (const tk::Rect& r : repaints) {  // the countdown's band, glyphs reaching past it included
+    EXPECT_EQ(r.y, countdown.y);
+    EXPECT_EQ(r.height, countdown.height);
+    EXPECT_LE(r.x, countdown.x);
+    EXPECT_GE(r.x + r.width, countdown.x + countdown.width);
+    EXPECT_LE(r.width, countdown.width + 2 * countdown.height);
+  }
   // A text of another size moves what stands beside it: the strip is laid out again.
   sim::advance_clock_ms(20 * 60000);
   session_tick();
