@@ -173,6 +173,56 @@ TEST_F(Enforcement, AnAppLeftMinimisedCostsNothingAndARestoredWindowGoesAgain) {
   EXPECT_EQ(minimised_lines(), (std::vector<std::string>{"Minimised: chrome.exe", "Minimised: chrome.exe"}));
 }
 
+TEST_F(Enforcement, TheSecondBySecondLookJudgesWhatCameForwardAndSweepsNowAndThen) {
+  WindowHandle page = app_window("chrome.exe", "Page");
+  WindowHandle doc = app_window("winword.exe", "Doc");
+  WindowHandle later = sim::add_window(sim::add_process("slack.exe"), "Chat", {.visible = false});
+  auto next_second = [] {
+    sim::advance_clock_ms(1000);
+    enforce_blocking_on_changes();
+  };
+  enforce_blocking_on_changes();  // the first look judges every window
+  EXPECT_TRUE(minimised(page));
+  next_second();
+  const uint64_t calls = windows_calls_made();
+  next_second();
+  // A quiet second: one look at the list, one question for the window put away.
+  EXPECT_EQ(windows_calls_made() - calls, 2u);
+
+  sim::activate(page);  // restored by hand: it comes to the front
+  next_second();
+  EXPECT_TRUE(minimised(page));
+  // Restored where it stood, nothing in front of it moved: it was put away, so it is
+  // asked after every second.
+  sim::Window* in_place = sim::find_window(page);
+  in_place->minimised = false;
+  in_place->rect = in_place->normal_rect;
+  next_second();
+  EXPECT_TRUE(minimised(page));
+  EXPECT_EQ(minimised_lines(), (std::vector<std::string>{"Minimised: chrome.exe", "Minimised: chrome.exe",
+                                                         "Minimised: chrome.exe"}));
+
+  // Shown behind the others, nothing moved in front: the sweep finds it.
+  sim::show_window(later);
+  int64_t waited = 0;
+  while (!minimised(later) && waited < ENFORCEMENT_SWEEP_MS) {
+    next_second();
+    waited += 1000;
+  }
+  EXPECT_TRUE(minimised(later));
+  EXPECT_LE(waited, ENFORCEMENT_SWEEP_MS);
+
+  // Dismissing an app takes effect at the next second, and a paused tick (a quick
+  // check) is followed by a look at every window.
+  session().current_session_denylist.insert("winword.exe");
+  next_second();
+  EXPECT_TRUE(minimised(doc));
+  sim::show_window(sim::add_window(sim::add_process("spotify.exe"), "Music", {.visible = false}));
+  sim::advance_clock_ms(60000);
+  enforce_blocking_on_changes();
+  EXPECT_EQ(minimised_lines().back(), "Minimised: spotify.exe");
+}
+
 TEST_F(Enforcement, BlockModeOffMinimisesOnlyDismissedApps) {
   session().current_session_block_mode = "off";
   session().current_session_allowlist.clear();

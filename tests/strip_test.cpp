@@ -2,6 +2,8 @@
 // area and the quick menu, against the simulated Windows and the headless toolkit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 
 #include "app/startup.h"
@@ -477,6 +479,31 @@ TEST_F(Strip, TheNetworkChipShowsTheDrawnPictureWhenTheIconFontCanBeRead) {
   update_status_icons();
   EXPECT_FALSE(drawn());
   EXPECT_EQ(tk::text(label), icon(NETWORK_OFFLINE_GLYPH));
+}
+
+TEST_F(Strip, ASecondOfTheSessionRepaintsTheCountdownAlone) {
+  running_session(30);
+  show_strip();
+  hl::run_pending();
+  hl::paint_window(app().strip_window);
+  sim::advance_clock_ms(1000);
+  session_tick();
+  const tk::Rect countdown = tk::element_rect(strip_parts().countdown);
+  const std::vector<tk::Rect> repaints = hl::pending_repaints(app().strip_window);
+  ASSERT_FALSE(repaints.empty());
+  for (const tk::Rect& r : repaints) {  // the countdown's band, glyphs reaching past it included
+    EXPECT_EQ(r.y, countdown.y);
+    EXPECT_EQ(r.height, countdown.height);
+    EXPECT_LE(r.x, countdown.x);
+    EXPECT_GE(r.x + r.width, countdown.x + countdown.width);
+    EXPECT_LE(r.width, countdown.width + 2 * countdown.height);
+  }
+  // A text of another size moves what stands beside it: the strip is laid out again.
+  sim::advance_clock_ms(20 * 60000);
+  session_tick();
+  EXPECT_EQ(tk::text(strip_parts().countdown), "9:59");
+  const std::vector<tk::Rect> relaid = hl::pending_repaints(app().strip_window);
+  EXPECT_TRUE(std::any_of(relaid.begin(), relaid.end(), [&](const tk::Rect& r) { return r.width > countdown.width; }));
 }
 
 TEST_F(Strip, TheTickRefreshesTheChipsEveryTenSeconds) {

@@ -176,10 +176,52 @@ TEST_F(Tray, HoverOpensTheDoorWithinAPollAndLogsOnce) {
   shell_says(WM_MOUSEMOVE_MSG);
   auto msgs = log_messages();
   EXPECT_EQ(std::count(msgs.begin(), msgs.end(), "The tray icon was hovered; the door opens on hover."), 1);
-  // The poll keeps running; the door starts closing once the grace and the delay ran out.
+  // Nothing reports the pointer leaving: the door is looked at again once the grace
+  // ran out, and starts closing after its delay.
   tk::headless::advance(TRAY_HOVER_GRACE_MS + TRAY_DOOR_CLOSE_DELAY_MS + 5 * TRAY_ANIMATION_STEP_MS + 200);
   EXPECT_FALSE(tray().tray_icon_open);
   EXPECT_EQ(frames_since(m).back(), 1);
+}
+
+TEST_F(Tray, TheDoorWaitsForWordInsteadOfPolling) {
+  tk::headless::advance(1000);
+  const uint64_t calls = windows_calls_made();
+  tk::headless::advance(60000);
+  EXPECT_EQ(windows_calls_made(), calls);  // a quiet minute asks Windows nothing
+
+  // The program coming to the front opens the door at once, leaving it closes it.
+  WindowHandle ours = sim::add_window(sim::world().pid, "Ours");
+  sim::activate(ours);
+  tk::headless::advance(0);
+  EXPECT_TRUE(tray().tray_icon_open);
+  sim::activate(elsewhere);
+  tk::headless::advance(TRAY_DOOR_CLOSE_DELAY_MS + 5 * TRAY_ANIMATION_STEP_MS);
+  EXPECT_FALSE(tray().tray_icon_open);
+
+  // Where the icon's place is known, the door stays open while the pointer rests on it
+  // and closes after the pointer left.
+  sim::world().tray_icons[{tray().window, TRAY_ICON_UID}] = ScreenRect{1250, 780, 1270, 800};
+  sim::world().cursor = {1260, 790};
+  shell_says(WM_MOUSEMOVE_MSG);
+  tk::headless::advance(3 * TRAY_HOVER_GRACE_MS);
+  EXPECT_TRUE(tray().tray_icon_open);
+  sim::world().cursor = {600, 400};
+  tk::headless::advance(TRAY_POLL_INTERVAL_MS + TRAY_DOOR_CLOSE_DELAY_MS + 5 * TRAY_ANIMATION_STEP_MS);
+  EXPECT_FALSE(tray().tray_icon_open);
+}
+
+TEST_F(Tray, TheScreensAnnouncingAChangeMoveTheRoomsWindows) {
+  tk::headless::set_screen_size(1920, 1080);
+  sim::world().screen_width = 1920;
+  sim::world().screen_height = 1080;
+  sim::world().monitors = {{{0, 0, 1920, 1080}, true, true}};
+  sim::send_message(tray().window, WM_SETTINGCHANGE_MESSAGE, 0x0042);  // another setting
+  next_poll();
+  EXPECT_NE(tk::geometry(app().backdrop_window).width, 2000);
+  sim::send_message(tray().window, WM_DISPLAYCHANGE_MESSAGE);
+  next_poll();
+  EXPECT_EQ(tk::geometry(app().backdrop_window).width, 2000);
+  EXPECT_EQ(tk::geometry(app().strip_window).width, 1960);
 }
 
 TEST_F(Tray, MenuRowsFollowTheSessionAndItsLock) {

@@ -15,6 +15,7 @@
 #include "history/history.h"
 #include "session/focus.h"
 #include "session/state.h"
+#include "session/tick.h"
 #include "settings/appconfig.h"
 
 namespace hushden {
@@ -41,8 +42,28 @@ struct WindowFacts {
   std::string window_class;
 };
 
+// What the apps of the room were when every window was last judged.
+struct Rules {
+  std::set<std::string> allowlist, denylist;
+  std::string block_mode;
+  bool operator==(const Rules&) const = default;
+};
+
+Rules rules_now() {
+  const SessionState& s = session();
+  return {s.current_session_allowlist, s.current_session_denylist, s.current_session_block_mode};
+}
+
 struct EnforcementState {
   std::unordered_map<ProcessId, HelperOwner> helper_owners;
+  // The top-level windows, front to back, at the last look; when the last look and
+  // the last whole pass were (steady ms), and the rules of that pass.
+  std::vector<WindowHandle> last_order;
+  std::optional<int64_t> last_look_ms, last_sweep_ms;
+  Rules swept_rules;
+  // Windows put away (by a pass, on their event or when the desk was cleared): each
+  // look asks whether they are still minimised, one question each.
+  std::unordered_set<WindowHandle> put_away;
   std::set<std::pair<std::string, std::string>> warned_pairs;
   std::unordered_map<ProcessId, KnownProcess> processes;
   std::unordered_map<WindowHandle, WindowFacts> windows_in_view;
@@ -296,31 +317,100 @@ void log_minimised(const Minimised& m, Judging& j, bool from_pass) {
 // named by id and creation time, and the list of processes is read only when one
 // not met before shows a window. What is minimised and logged is what the walk over
 // every process would minimise and log.
-void enforce_blocking(std::optional<int64_t>) {
+namespace {
+
+// Judges the windows given (in view or not) as the pass judges them, and writes the
+// pass's lines. Windows in view are kept in in_view with their facts; known ones
+// (in view at the last look) are taken on trust.
+void judge_windows(const std::vector<WindowHandle>& windows,
+                   std::unordered_map<WindowHandle, WindowFacts>& in_view) {
   EnforcementState& st = state();
   Judging judging;
-  std::unordered_map<WindowHandle, WindowFacts> in_view;
   int browsers_minimised = 0;
   std::vector<Minimised> minimised;
   std::unordered_set<ProcessId> logged;
-
-  for (WindowHandle w : top_level_windows()) {
-    if (!top_level_app_window(w)) continue;
+  for (WindowHandle w : windows) {
+    if (!top_level_app_window(w)) {
+      in_view.erase(w);
+      continue;
+    }
     auto seen = st.windows_in_view.find(w);
     bool known = seen != st.windows_in_view.end();
     WindowFacts facts = known ? seen->second : WindowFacts{window_pid(w), window_class(w)};
     if (facts.pid == 0) continue;  // gone since the enumeration
-    const WindowFacts& kept = in_view.emplace(w, std::move(facts)).first->second;
+    const WindowFacts& kept = in_view.insert_or_assign(w, std::move(facts)).first->second;
 
     Minimised m = judge_window(w, kept, known, judging);
+    if (m.kind != Minimised::NOTHING) st.put_away.insert(w);
     if (m.kind == Minimised::FILE_BROWSER) ++browsers_minimised;
     else if (m.kind == Minimised::FRAME || (m.kind == Minimised::APP && logged.insert(m.pid).second))
       minimised.push_back(std::move(m));
   }
-  st.windows_in_view = std::move(in_view);
-
   for (int i = 0; i < browsers_minimised; ++i) log_minimised({Minimised::FILE_BROWSER, 0, {}}, judging, true);
   for (const Minimised& m : minimised) log_minimised(m, judging, true);
+}
+
+// The windows of the new list that are not in the old one, or now stand in front of a
+// window they stood behind (a window brought to the front, restored, or shown with
+// the windows it owns).
+std::vector<WindowHandle> windows_come_forward(const std::vector<WindowHandle>& before,
+                                               const std::vector<WindowHandle>& now,
+                                               const std::unordered_set<WindowHandle>& in_now) {
+  std::unordered_map<WindowHandle, size_t> rank_before;  // among the windows in both lists
+  for (WindowHandle w : before)
+    if (in_now.count(w)) rank_before.emplace(w, rank_before.size());
+  std::vector<WindowHandle> out;
+  size_t rank = 0;
+  for (WindowHandle w : now) {
+    auto it = rank_before.find(w);
+    if (it == rank_before.end()) {
+      out.push_back(w);
+      continue;
+    }
+    if (rank < it->second) out.push_back(w);
+    ++rank;
+  }
+  return out;
+}
+
+}  // namespace
+
+void enforce_blocking(std::optional<int64_t>) {
+  EnforcementState& st = state();
+  st.last_order = top_level_windows();
+  st.last_look_ms = st.last_sweep_ms = steady_now_ms();
+  st.swept_rules = rules_now();
+  std::unordered_map<WindowHandle, WindowFacts> in_view;
+  judge_windows(st.last_order, in_view);
+  st.windows_in_view = std::move(in_view);
+}
+
+void enforce_blocking_on_changes() {
+  EnforcementState& st = state();
+  const int64_t now = steady_now_ms();
+  // A look missed (the tick paused for a quick check), a sweep due or the room's
+  // apps changed: every window.
+  if (!st.last_look_ms || !st.last_sweep_ms || now - *st.last_look_ms > 2 * MONITOR_TICK_MS ||
+      now - *st.last_sweep_ms >= ENFORCEMENT_SWEEP_MS || !(st.swept_rules == rules_now())) {
+    enforce_blocking();
+    return;
+  }
+  std::vector<WindowHandle> order = top_level_windows();
+  const std::unordered_set<WindowHandle> listed(order.begin(), order.end());
+  std::vector<WindowHandle> changed = windows_come_forward(st.last_order, order, listed);
+  // A window put away and restored in place (behind the others, or where restoring
+  // leaves the window's place in the list as it was).
+  for (auto it = st.put_away.begin(); it != st.put_away.end();) {
+    if (listed.count(*it) && is_minimised(*it)) {
+      ++it;
+      continue;
+    }
+    if (listed.count(*it) && std::find(changed.begin(), changed.end(), *it) == changed.end()) changed.push_back(*it);
+    it = st.put_away.erase(it);
+  }
+  st.last_order = std::move(order);
+  st.last_look_ms = now;
+  if (!changed.empty()) judge_windows(changed, st.windows_in_view);
 }
 
 bool minimise_if_blocked(WindowHandle window) {
@@ -330,6 +420,7 @@ bool minimise_if_blocked(WindowHandle window) {
   Judging judging;
   Minimised m = judge_window(window, facts, false, judging);
   if (m.kind == Minimised::NOTHING) return false;
+  state().put_away.insert(window);
   log_minimised(m, judging, false);
   return true;
 }
@@ -349,7 +440,9 @@ MinimiseRequest start_clearing_the_desk() {
   }
   // Each file-browser window counts on its own.
   for (WindowHandle w : file_browser_windows()) lists.push_back({w});
-  return ask_windows_to_minimise(lists);
+  MinimiseRequest request = ask_windows_to_minimise(lists);
+  state().put_away.insert(request.waiting.begin(), request.waiting.end());
+  return request;
 }
 
 void finish_clearing_the_desk(MinimiseRequest& request) {

@@ -26,8 +26,19 @@ constexpr int64_t MINIMISED_LOG_GAP_MS = 1000;
 // is only used for embedded helpers.
 bool app_blocked(const std::string& name, std::optional<ProcessId> process = std::nullopt);
 
-// One enforcement pass (the session id is not used).
+// How often the session's second-by-second look also reads every window's state,
+// for a window put back in view without coming to the front (an app restoring itself
+// behind the others): events report it where Windows sends them.
+constexpr int64_t ENFORCEMENT_SWEEP_MS = 5000;
+
+// One enforcement pass over every window (the session id is not used).
 void enforce_blocking(std::optional<int64_t> session_id = std::nullopt);
+// The session tick's pass: one look at the list of windows, compared with the last;
+// only a window that is new or came forward past another is judged. Every
+// ENFORCEMENT_SWEEP_MS, after a pause (a quick check) and when the room's apps
+// changed, it is the whole pass. A person restoring a window brings it to the front,
+// so it is caught within the second.
+void enforce_blocking_on_changes();
 // The pass's judgement of one top-level window, for a window that just came into
 // view: minimised when the pass would minimise it, and logged as the pass logs it
 // (one line per app a second at most); true when it was.

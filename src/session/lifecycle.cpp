@@ -27,6 +27,7 @@
 #include "settings/timetext.h"
 #include "settings/wording.h"
 #include "strip/appbuttons.h"
+#include "strip/placement.h"
 #include "controls/look.h"
 #include "strip/room.h"
 #include "strip/status.h"
@@ -224,8 +225,8 @@ void session_tick(std::optional<int64_t> now_us) {
          if (quick_check_due(now)) end_quick_check();
        }},
       {"Blocking",
-       [id] {
-         if (!quick_check().current_check_ends_at) enforce_blocking(id);
+       [] {
+         if (!quick_check().current_check_ends_at) enforce_blocking_on_changes();
        }},
       {"The taskbar clock", update_strip_clock},
       {"The time remaining", update_time_remaining},
@@ -353,7 +354,9 @@ tk::WindowId prompt_extend_timer() {
 
 void install_monitor_tick_steps() {
   clear_tick_steps();
-  add_tick_step("Following the screen size", follow_screen_size);
+  add_tick_step("Following the screen size", [] {
+    if (screen_follow_due()) follow_screen_size();
+  });
   add_tick_step("Re-hiding the Windows taskbar", keep_windows_taskbar_hidden);
   add_tick_step("The session's tick", [] {
     if (session().active()) session_tick();

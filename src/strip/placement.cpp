@@ -38,6 +38,7 @@ struct PlacementState {
   std::optional<Measurement> measured;
   std::optional<std::pair<int, int>> scaled_for;  // the toolkit's screen size the scale belongs to
   double scale = 1.0;
+  std::optional<int64_t> last_fallback_look_ms;  // steady clock
 };
 PlacementState& placement() {
   static PlacementState s;
@@ -111,6 +112,14 @@ void place_session_windows() {
     tk::move_resize(a.backdrop_window, desk.left - SCREEN_EDGE_OVERSHOOT, desk.top - SCREEN_EDGE_OVERSHOOT,
                     desk.width + 2 * SCREEN_EDGE_OVERSHOOT, desk.height + 2 * SCREEN_EDGE_OVERSHOOT);
   placement().measured = Measurement{{width, height}, desk};
+}
+
+bool screen_follow_due() {
+  PlacementState& s = placement();
+  const int64_t now = steady_now_ms();
+  if (s.last_fallback_look_ms && now - *s.last_fallback_look_ms < SCREEN_RECHECK_SECONDS * 1000) return false;
+  s.last_fallback_look_ms = now;
+  return true;
 }
 
 void follow_screen_size() {

@@ -24,8 +24,15 @@ VirtualScreen session_desktop_rect();
 std::pair<int, int> strip_overshoot();
 // Sizes and places the strip and the backdrop.
 void place_session_windows();
-// Once a second: places the windows again when the screens changed.
+// Places the windows again when the screens changed: when the screens or the work
+// area announce a change (the tray's window hears it), and as a fallback every
+// SCREEN_RECHECK_SECONDS from the monitor tick (screen_follow_due).
 void follow_screen_size();
+// A look costs several questions to the system (under Wine each size is checked
+// against the display settings): unannounced changes are looked for this often.
+constexpr int SCREEN_RECHECK_SECONDS = 10;
+// Whether the monitor tick's fallback look is due now; counts the look as done.
+bool screen_follow_due();
 
 // The Windows taskbar's length along its edge as the shell reports it in real pixels
 // over the toolkit's screen width (height for a taskbar at the left or right); 1.0

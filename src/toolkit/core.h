@@ -136,6 +136,9 @@ size_t timer_count();
 
 // Lays the window out when something changed since the last time.
 void ensure_layout(WindowState& w);
+// Whether an element without children, as it is now, asks for the size the last
+// layout gave it (then laying the window out again would move nothing).
+bool keeps_its_size(Element& e);
 // Drops the remembered text measures (the font families changed).
 void forget_measures();
 // Native entry controls follow their elements (place, look, shown or not).

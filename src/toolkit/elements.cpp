@@ -312,6 +312,20 @@ void set_text(ElementId e, const std::string& t) {
     }
     return;
   }
+  // New text of the size the last layout gave the old one moves nothing: only the
+  // element's own place is painted again (a clock, a countdown), with a band as wide
+  // as it is high on either side, where drawn glyphs may reach past the measured text.
+  core::WindowState* ws = core::find(el->window);
+  if (ws && !ws->layout_dirty && !el->native) {
+    std::string old = std::move(el->text);
+    el->text = t;
+    if (core::keeps_its_size(*el)) {
+      const Rect& r = el->rect;
+      backend::invalidate(*ws, {r.x - r.height, r.y, r.width + 2 * r.height, r.height});
+      return;
+    }
+    el->text = std::move(old);
+  }
   change(e, true, [&](core::Element& x) { x.text = t; });
   access::changed(e, access::Event::NameChange);
 }

@@ -277,6 +277,16 @@ void arrange(Element& e) {
 
 namespace core {
 
+bool keeps_its_size(Element& e) {
+  if (!e.children.empty()) return false;
+  const int w = e.req_w, h = e.req_h;
+  compute_requested(e);
+  const bool same = e.req_w == w && e.req_h == h;
+  e.req_w = w;
+  e.req_h = h;
+  return same;
+}
+
 void ensure_layout(WindowState& w) {
   if (!w.layout_dirty) return;
   w.layout_dirty = false;

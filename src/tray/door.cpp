@@ -1,5 +1,7 @@
 #include "tray/door.h"
 
+#include <algorithm>
+
 #include "base/frame.h"
 #include "settings/working.h"
 #include "base/log.h"
@@ -16,6 +18,7 @@
 #include "strip/room.h"
 #include "toolkit/native.h"
 #include "tray/instance.h"
+#include "winlayer/window_events.h"
 
 namespace hushden {
 
@@ -102,6 +105,8 @@ void reset_tray() {
   TrayState& t = tray();
   cancel_timer(t.animation);
   cancel_timer(t.pending_close);
+  cancel_timer(t.pending_events);
+  cancel_timer(t.pointer_check);
   t = TrayState{};
   tray_links() = TrayLinks{};
 }
@@ -124,9 +129,15 @@ void load_tray_icon_frames() {
 void create_tray_window() {
   TrayState& t = tray();
   t.taskbar_created_msg = register_window_message("TaskbarCreated");
-  std::vector<unsigned> queued{TRAY_CALLBACK_MSG, WM_COMMAND_MESSAGE, BRING_FORWARD_MSG, QUIT_REQUEST_MSG};
+  std::vector<unsigned> queued{TRAY_CALLBACK_MSG,      WM_COMMAND_MESSAGE,       BRING_FORWARD_MSG,
+                               QUIT_REQUEST_MSG,       WM_ACTIVATEAPP_MESSAGE,   WM_DISPLAYCHANGE_MESSAGE,
+                               WM_SETTINGCHANGE_MESSAGE};
   if (t.taskbar_created_msg) queued.push_back(t.taskbar_created_msg);
   t.window = create_message_window(TRAY_WINDOW_CLASS, TRAY_WINDOW_TITLE, queued);
+  on_queued_message(t.window, [] {
+    TrayState& st = tray();
+    if (!st.pending_events) st.pending_events = tk::after(0, poll_tray_events);
+  });
 }
 
 void add_tray_icon(const std::string& tooltip) {
@@ -145,6 +156,7 @@ void remove_tray_icon() {
   TrayState& t = tray();
   cancel_timer(t.animation);
   cancel_timer(t.pending_close);
+  cancel_timer(t.pointer_check);
   if (t.tray_icon_shown) {
     t.tray_icon_shown = false;
     notify_icon(NotifyIconAction::Delete, icon_record(0));
@@ -197,6 +209,11 @@ std::optional<TrayEvent> tray_event_for(const WindowMessage& m, unsigned taskbar
     case WM_COMMAND_MESSAGE: return TrayEvent{"command", static_cast<unsigned>(m.wparam & 0xFFFF)};
     case BRING_FORWARD_MSG: return TrayEvent{"bring_forward", 0};
     case QUIT_REQUEST_MSG: return TrayEvent{"quit_request", 0};
+    case WM_ACTIVATEAPP_MESSAGE: return TrayEvent{"activation", m.wparam ? 1u : 0u};
+    case WM_DISPLAYCHANGE_MESSAGE: return TrayEvent{"screens_changed", 0};
+    case WM_SETTINGCHANGE_MESSAGE:
+      if (m.wparam == SPI_SETWORKAREA_VALUE) return TrayEvent{"screens_changed", 0};
+      return std::nullopt;
   }
   if (taskbar_created_msg && m.message == taskbar_created_msg) return TrayEvent{"taskbar_created", 0};
   return std::nullopt;
@@ -225,12 +242,15 @@ void handle_tray_event(const TrayEvent& e) {
     tray_open_action();
   } else if (e.kind == "quit_request") {
     tray_quit_action();
+  } else if (e.kind == "screens_changed") {
+    follow_screen_size();
   }
+  // "activation": the door's update after the events follows the foreground.
 }
 
 void poll_tray_events() {
-  tk::after(TRAY_POLL_INTERVAL_MS, poll_tray_events);
   TrayState& t = tray();
+  cancel_timer(t.pending_events);
   for (const WindowMessage& m : take_queued_messages(t.window))
     if (auto e = tray_event_for(m, t.taskbar_created_msg)) t.events.push_back(*e);
   while (!t.events.empty()) {
@@ -256,10 +276,33 @@ bool pointer_resting_on_icon() {
 
 bool door_should_be_open() { return person_is_inside() || pointer_resting_on_icon(); }
 
+namespace {
+
+// Nothing announces the pointer leaving the icon: while the door stands open for the
+// pointer, it is looked at again, every TRAY_POLL_INTERVAL_MS where the icon's place is
+// known, else right after the last hover's grace.
+void look_at_the_pointer_again() {
+  TrayState& t = tray();
+  if (t.pointer_check) return;
+  int wait_ms = TRAY_POLL_INTERVAL_MS;
+  if (!pointer_on_tray_icon(t.window, TRAY_ICON_UID, screen_scale())) {
+    if (!t.last_hover_ms) return;
+    wait_ms = int(std::max<int64_t>(0, *t.last_hover_ms + TRAY_HOVER_GRACE_MS - steady_now_ms())) + 1;
+  }
+  t.pointer_check = tk::after(wait_ms, [] {
+    tray().pointer_check = 0;
+    attempt("The tray door", update_tray_icon_state);
+  });
+}
+
+}  // namespace
+
 void update_tray_icon_state() {
   TrayState& t = tray();
   if (!t.window) return;  // no tray: nothing follows the room
-  bool should_open = door_should_be_open();
+  const bool pointer = pointer_resting_on_icon();
+  bool should_open = pointer || person_is_inside();
+  if (pointer) look_at_the_pointer_again();
   if (should_open == t.tray_icon_open) {
     cancel_timer(t.pending_close);
   } else if (should_open) {

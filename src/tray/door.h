@@ -35,7 +35,9 @@ inline constexpr const char* TRAY_HINT_TEXT =
 inline constexpr unsigned WM_MOUSEMOVE_MSG = 512, WM_LBUTTONUP_MSG = 514, WM_RBUTTONUP_MSG = 517;
 
 struct TrayEvent {
-  std::string kind;  // "hover", "click", "command", "bring_forward", "quit_request", "taskbar_created"
+  // "hover", "click", "command", "bring_forward", "quit_request", "taskbar_created",
+  // "activation" (the program gained or lost the foreground), "screens_changed"
+  std::string kind;
   unsigned value = 0;
   bool operator==(const TrayEvent&) const = default;
 };
@@ -49,6 +51,8 @@ struct TrayState {
   bool tray_icon_open = false;
   tk::TimerId animation = 0;      // the next frame of a running animation
   tk::TimerId pending_close = 0;  // the door's close, waiting out its delay
+  tk::TimerId pending_events = 0;  // the handling of what the window just queued
+  tk::TimerId pointer_check = 0;   // the next look at a pointer resting on the icon
   std::optional<int64_t> last_hover_ms;  // steady clock
   bool hover_logged = false;
   bool hint_waiting = false;  // the one-time hint was asked for before the icon was there
@@ -72,8 +76,9 @@ void load_tray_icon_frames();
 void create_tray_window();
 void add_tray_icon(const std::string& tooltip);
 void remove_tray_icon();
-// Handles what the tray window queued, then updates the door; re-arms itself every
-// TRAY_POLL_INTERVAL_MS.
+// Handles what the tray window queued, then updates the door. The window's procedure
+// asks for it at the next turn of the UI loop whenever it queues a message; nothing
+// polls while nothing happens.
 void poll_tray_events();
 // The event a message to the tray window stands for; absent for any other message.
 std::optional<TrayEvent> tray_event_for(const WindowMessage& message, unsigned taskbar_created_msg);

@@ -23,4 +23,15 @@ bool start_window_events(WindowEventHandler handler);
 void stop_window_events();
 bool window_events_started();
 
+// What every top-level window of the program hears, the hidden ones too: the program
+// gaining (wParam 1) or losing the foreground; the screens changed; a setting changed
+// (wParam SPI_SETWORKAREA_VALUE: the work area).
+inline constexpr unsigned WM_ACTIVATEAPP_MESSAGE = 0x001C, WM_DISPLAYCHANGE_MESSAGE = 0x007E,
+                          WM_SETTINGCHANGE_MESSAGE = 0x001A;
+inline constexpr unsigned SPI_SETWORKAREA_VALUE = 0x002F;
+// Has the program's message window (create_message_window) call on_queued after each
+// message it queued, on the thread that takes its messages (it must only take note
+// and return), so that its messages are handled without anyone polling the queue.
+void on_queued_message(WindowHandle window, std::function<void()> on_queued);
+
 }  // namespace hushden

@@ -212,6 +212,7 @@ struct World {
   struct MessageWindow {
     std::set<unsigned> queued_kinds;
     std::vector<WindowMessage> queue;
+    std::function<void()> on_queued;
   };
   std::map<WindowHandle, MessageWindow> message_windows;
   // a message posted to another process's window is refused

@@ -38,7 +38,12 @@ std::string as_the_record_keeps(const std::string& text, size_t units) {
 void send_message(WindowHandle window, unsigned message, uintptr_t wparam, intptr_t lparam) {
   auto it = world().message_windows.find(window);
   if (it == world().message_windows.end() || !find_window(window)) return;
-  if (it->second.queued_kinds.count(message)) it->second.queue.push_back({message, wparam, lparam});
+  if (!it->second.queued_kinds.count(message)) return;
+  it->second.queue.push_back({message, wparam, lparam});
+  if (it->second.on_queued) {
+    std::function<void()> note = it->second.on_queued;
+    note();
+  }
 }
 
 void restart_shell() {
@@ -80,6 +85,11 @@ WindowHandle create_message_window(const std::string& window_class, const std::s
   WindowHandle window = sim::add_window(world().pid, title, options);
   world().message_windows[window].queued_kinds = {queued_messages.begin(), queued_messages.end()};
   return window;
+}
+
+void on_queued_message(WindowHandle window, std::function<void()> on_queued) {
+  auto it = world().message_windows.find(window);
+  if (it != world().message_windows.end()) it->second.on_queued = std::move(on_queued);
 }
 
 std::vector<WindowMessage> take_queued_messages(WindowHandle window) {

@@ -126,19 +126,35 @@ void sink(WindowHandle h) {
   z.push_back(h);
 }
 
+// When the foreground passes between the program and another app, Windows tells
+// every top-level window of the program's thread (WM_ACTIVATEAPP, with whether the
+// program now has it); the hidden message windows hear it too.
+void move_foreground(WindowHandle to) {
+  auto ours = [](WindowHandle h) {
+    auto it = world().windows.find(h);
+    return h && it != world().windows.end() && it->second.pid == world().pid;
+  };
+  const bool was_ours = ours(world().foreground);
+  world().foreground = to;
+  if (was_ours == ours(to)) return;
+  std::vector<WindowHandle> told;
+  for (const auto& [window, _] : world().message_windows) told.push_back(window);
+  for (WindowHandle window : told) send_message(window, WM_ACTIVATEAPP_MESSAGE, ours(to) ? 1 : 0);
+}
+
 // When the foreground window goes away or is minimised, the next window in view
 // in the z-order takes the foreground.
 void pass_foreground_on(WindowHandle from) {
   if (world().foreground != from) return;
-  world().foreground = 0;
   for (WindowHandle h : std::vector<WindowHandle>(world().z_order)) {
     if (h == from) continue;
     Window* w = live(h);
     if (w && w->visible && !w->minimised) {
-      world().foreground = h;
+      move_foreground(h);
       return;
     }
   }
+  move_foreground(0);
 }
 
 bool frames_content(const Window& frame, const Window& child) {
@@ -168,7 +184,7 @@ void restore_now(Window& w) {
   w.minimised = false;
   w.rect = w.normal_rect;
   lift(w.handle);
-  world().foreground = w.handle;
+  move_foreground(w.handle);
   report_window_event(w.handle, WindowEvent::RESTORED);
   report_window_event(w.handle, WindowEvent::FOREGROUND);
   for (auto& [h, other] : world().windows) {
@@ -336,7 +352,7 @@ void activate(WindowHandle window) {
   if (w->minimised) restore_now(*w);
   lift(window);
   if (world().foreground == window) return;
-  world().foreground = window;
+  move_foreground(window);
   report_window_event(window, WindowEvent::FOREGROUND);
 }
 
@@ -486,7 +502,7 @@ struct Api {
       if (!allowed) return false;
     }
     bool changed = world().foreground != h;
-    world().foreground = h;
+    sim::move_foreground(h);
     sim::lift(h);
     if (changed) sim::report_window_event(h, WindowEvent::FOREGROUND);
     return true;

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "winlayer/win32/lazy.h"
 #include "winlayer/win32/wide.h"
+#include "winlayer/window_events.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {
@@ -21,6 +23,7 @@ namespace {
 struct MessageWindow {
   std::set<unsigned> queued_kinds;
   std::vector<WindowMessage> queue;
+  std::function<void()> on_queued;
 };
 
 // Message windows live on the UI thread, as their procedure runs there.
@@ -38,6 +41,10 @@ LRESULT CALLBACK message_window_procedure(HWND window, UINT message, WPARAM wpar
     }
     if (it->second.queued_kinds.count(message)) {
       it->second.queue.push_back({message, static_cast<uintptr_t>(wparam), static_cast<intptr_t>(lparam)});
+      if (it->second.on_queued) {
+        std::function<void()> note = it->second.on_queued;  // it may destroy the window
+        note();
+      }
       return 0;
     }
   }
@@ -75,6 +82,11 @@ WindowHandle create_message_window(const std::string& window_class, const std::s
   if (!window) return 0;
   message_windows()[window].queued_kinds = {queued_messages.begin(), queued_messages.end()};
   return reinterpret_cast<WindowHandle>(window);
+}
+
+void on_queued_message(WindowHandle window, std::function<void()> on_queued) {
+  auto it = message_windows().find(reinterpret_cast<HWND>(window));
+  if (it != message_windows().end()) it->second.on_queued = std::move(on_queued);
 }
 
 std::vector<WindowMessage> take_queued_messages(WindowHandle window) {

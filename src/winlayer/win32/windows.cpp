@@ -61,6 +61,62 @@ OwnedHandle open_running_process(ProcessId pid) {
   return process;
 }
 
+// The system's process list as NtQuerySystemInformation gives it: one record per
+// process, its threads right behind it. Only the fields read here are named; the
+// offsets and sizes are those of 64-bit Windows. (Wine leaves every thread's state
+// at 0, so there nothing counts as suspended.)
+struct ThreadRecord {
+  unsigned char before_state[0x44];
+  ULONG state;
+  ULONG wait_reason;
+  ULONG padding;
+};
+static_assert(sizeof(ThreadRecord) == 0x50 && offsetof(ThreadRecord, state) == 0x44);
+struct ProcessRecord {
+  ULONG next_offset;
+  ULONG thread_count;
+  unsigned char before_name[0x38 - 8];
+  USHORT image_name_bytes;  // the executable's file name: a counted string
+  USHORT image_name_capacity;
+  const wchar_t* image_name;
+  LONG base_priority;
+  HANDLE pid;
+  HANDLE parent_pid;
+  unsigned char rest[0x100 - 0x60];
+};
+static_assert(sizeof(ProcessRecord) == 0x100 && offsetof(ProcessRecord, pid) == 0x50 &&
+              offsetof(ProcessRecord, image_name) == 0x40 && offsetof(ProcessRecord, parent_pid) == 0x58);
+constexpr ULONG SYSTEM_PROCESS_INFORMATION_CLASS = 5;
+constexpr LONG STATUS_INFO_LENGTH_MISMATCH = static_cast<LONG>(0xC0000004);
+constexpr ULONG THREAD_WAITING = 5, WAITING_SUSPENDED = 5;
+
+extern "C" LONG NTAPI NtQuerySystemInformation(ULONG info_class, PVOID buffer, ULONG length, PULONG needed);
+
+// The records of every process into buf; false when the system does not answer.
+bool system_process_records(std::vector<unsigned char>& buf) {
+  HUSHDEN_LAZY(L"ntdll.dll", NtQuerySystemInformation);
+  if (!NtQuerySystemInformation_fn) return false;
+  buf.resize(256 * 1024);
+  LONG status = STATUS_INFO_LENGTH_MISMATCH;
+  for (int attempt = 0; attempt < 4 && status == STATUS_INFO_LENGTH_MISMATCH; ++attempt) {
+    ULONG needed = 0;
+    tally();
+    status = NtQuerySystemInformation_fn(SYSTEM_PROCESS_INFORMATION_CLASS, buf.data(), ULONG(buf.size()), &needed);
+    if (status == STATUS_INFO_LENGTH_MISMATCH) buf.resize(std::max<size_t>(buf.size() * 2, needed + 64 * 1024));
+  }
+  return status >= 0;
+}
+
+// Calls f with each record while it answers true.
+template <class F>
+void walk_process_records(const std::vector<unsigned char>& buf, F&& f) {
+  for (size_t at = 0; at + sizeof(ProcessRecord) <= buf.size();) {
+    const auto* p = reinterpret_cast<const ProcessRecord*>(buf.data() + at);
+    if (!f(*p) || p->next_offset == 0) break;
+    at += p->next_offset;
+  }
+}
+
 template <class F>
 BOOL CALLBACK window_callback(HWND h, LPARAM lp) {
   return (*reinterpret_cast<F*>(lp))(handle_of(h)) ? TRUE : FALSE;
@@ -137,11 +193,13 @@ struct Api {
     return static_cast<int>(value);
   }
 
+  // The desktop's list as one answer: Wine's EnumWindows asks its server again about
+  // every window before handing it over, a round trip each.
   template <class F>
   static void each_window(F&& f) {
     using Fn = std::remove_reference_t<F>;
     tally();
-    EnumWindows(window_callback<Fn>, reinterpret_cast<LPARAM>(&f));
+    EnumDesktopWindows(nullptr, window_callback<Fn>, reinterpret_cast<LPARAM>(&f));
   }
 
   template <class F>
@@ -186,7 +244,24 @@ struct Api {
     return previous != 0 || GetLastError() == 0;
   }
 
+  // One question to the system for every process: a Toolhelp snapshot asks the same
+  // and then maps its copy once per entry walked (under Wine a round trip each).
   static std::vector<ProcessEntry> snapshot() {
+    std::vector<ProcessEntry> out;
+    std::vector<unsigned char> buf;
+    if (!system_process_records(buf)) return snapshot_by_toolhelp();
+    walk_process_records(buf, [&](const ProcessRecord& p) {
+      const ProcessId pid = ProcessId(reinterpret_cast<uintptr_t>(p.pid));
+      std::wstring_view name(p.image_name, p.image_name ? p.image_name_bytes / sizeof(wchar_t) : 0);
+      // The idle process has no name; Toolhelp calls it "[System Process]".
+      out.push_back({pid, ProcessId(reinterpret_cast<uintptr_t>(p.parent_pid)),
+                     pid == 0 && name.empty() ? std::string("[System Process]") : narrow(name)});
+      return true;
+    });
+    return out;
+  }
+
+  static std::vector<ProcessEntry> snapshot_by_toolhelp() {
     std::vector<ProcessEntry> out;
     OwnedHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     tally();
@@ -355,61 +430,22 @@ bool process_alive(ProcessId pid) {
   return !process && GetLastError() == ERROR_ACCESS_DENIED;  // it exists, it only will not say more
 }
 
-namespace {
-
-// The system's process list as NtQuerySystemInformation gives it: one record per
-// process, its threads right behind it. Only the fields read here are named; the
-// offsets and sizes are those of 64-bit Windows. (Wine leaves every thread's state
-// at 0, so there nothing counts as suspended.)
-struct ThreadRecord {
-  unsigned char before_state[0x44];
-  ULONG state;
-  ULONG wait_reason;
-  ULONG padding;
-};
-static_assert(sizeof(ThreadRecord) == 0x50 && offsetof(ThreadRecord, state) == 0x44);
-struct ProcessRecord {
-  ULONG next_offset;
-  ULONG thread_count;
-  unsigned char before_pid[0x50 - 8];
-  HANDLE pid;
-  unsigned char rest[0x100 - 0x58];
-};
-static_assert(sizeof(ProcessRecord) == 0x100 && offsetof(ProcessRecord, pid) == 0x50);
-constexpr ULONG SYSTEM_PROCESS_INFORMATION_CLASS = 5;
-constexpr LONG STATUS_INFO_LENGTH_MISMATCH = static_cast<LONG>(0xC0000004);
-constexpr ULONG THREAD_WAITING = 5, WAITING_SUSPENDED = 5;
-
-extern "C" LONG NTAPI NtQuerySystemInformation(ULONG info_class, PVOID buffer, ULONG length, PULONG needed);
-
-}  // namespace
-
 bool process_suspended(ProcessId pid) {
-  HUSHDEN_LAZY(L"ntdll.dll", NtQuerySystemInformation);
-  if (pid == 0 || !NtQuerySystemInformation_fn) return false;
-  std::vector<unsigned char> buf(256 * 1024);
-  LONG status = STATUS_INFO_LENGTH_MISMATCH;
-  for (int attempt = 0; attempt < 4 && status == STATUS_INFO_LENGTH_MISMATCH; ++attempt) {
-    ULONG needed = 0;
-    tally();
-    status = NtQuerySystemInformation_fn(SYSTEM_PROCESS_INFORMATION_CLASS, buf.data(), ULONG(buf.size()), &needed);
-    if (status == STATUS_INFO_LENGTH_MISMATCH) buf.resize(std::max<size_t>(buf.size() * 2, needed + 64 * 1024));
-  }
-  if (status < 0) return false;
-  for (size_t at = 0; at + sizeof(ProcessRecord) <= buf.size();) {
-    const auto* p = reinterpret_cast<const ProcessRecord*>(buf.data() + at);
-    if (ProcessId(reinterpret_cast<uintptr_t>(p->pid)) == pid) {
-      if (p->thread_count == 0 || at + sizeof(ProcessRecord) + p->thread_count * sizeof(ThreadRecord) > buf.size())
-        return false;
-      const auto* threads = reinterpret_cast<const ThreadRecord*>(p + 1);
-      for (ULONG i = 0; i < p->thread_count; ++i)
-        if (threads[i].state != THREAD_WAITING || threads[i].wait_reason != WAITING_SUSPENDED) return false;
-      return true;
-    }
-    if (p->next_offset == 0) break;
-    at += p->next_offset;
-  }
-  return false;
+  std::vector<unsigned char> buf;
+  if (pid == 0 || !system_process_records(buf)) return false;
+  bool suspended = false;
+  walk_process_records(buf, [&](const ProcessRecord& p) {
+    if (ProcessId(reinterpret_cast<uintptr_t>(p.pid)) != pid) return true;
+    const auto* threads = reinterpret_cast<const ThreadRecord*>(&p + 1);
+    const size_t at = size_t(reinterpret_cast<const unsigned char*>(&p) - buf.data());
+    if (p.thread_count == 0 || at + sizeof(ProcessRecord) + p.thread_count * sizeof(ThreadRecord) > buf.size())
+      return false;
+    suspended = true;
+    for (ULONG i = 0; i < p.thread_count; ++i)
+      if (threads[i].state != THREAD_WAITING || threads[i].wait_reason != WAITING_SUSPENDED) suspended = false;
+    return false;
+  });
+  return suspended;
 }
 
 std::optional<BatteryStatus> battery_status() {
