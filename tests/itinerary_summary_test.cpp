@@ -53,6 +53,7 @@ class Summary : public testing::RoomTest {
     tk::focus_element(p.intention_field);
     hl::press_key(app().question_window, tk::Key::Return);
   }
+  std::string entry_text() { return tk::text(question_screen().entry); }
   std::vector<std::string> today_blocks(int64_t now) {
     std::vector<std::string> out;
     for (const Block& b : itinerary_blocks_today(now))
@@ -134,7 +135,7 @@ TEST_F(Summary, PlanningABlockIntoAGapNeverRunsPastTheGap) {
       {"14:50", "stretch", "", "14:50 10 stretch"},
       {"nine", "tea", "1h30m", "14:07 53 tea"},
       {"  14:30 ", "plan", "0", "14:30 30 plan"},
-      {"25:00", "late", "5", "23:30 1 late"},
+      {"25:00", "late", "5", "14:59 1 late"},  // kept within the gap
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.time + " " + c.intention + " " + c.length);
@@ -149,36 +150,109 @@ TEST_F(Summary, PlanningABlockIntoAGapNeverRunsPastTheGap) {
     EXPECT_EQ(tk::focused_element(app().question_window), p.intention_field);
     submit(c.time, c.intention, c.length);
     std::vector<std::string> expected{"15:00 60 write"};
-    if (!c.expected.empty()) expected.insert(c.expected.starts_with("23") ? expected.end() : expected.begin(), c.expected);
+    if (!c.expected.empty()) expected.insert(expected.begin(), c.expected);
     EXPECT_EQ(today_blocks(now), expected);
     EXPECT_EQ(rows()[0] == "form", c.expected.empty());
     EXPECT_EQ(dialogue().entry_stage, "itinerary_brief");  // Return did nothing else
   }
 }
 
-TEST_F(Summary, EditingABlockKeepsItsOptionsAndStopsAtTheNextBlock) {
+TEST_F(Summary, EditingABlockKeepsItsOptionsSwitchesItOnAndStopsAtTheNextBlock) {
   plan({{{"start", "11:00"}, {"minutes", 30}, {"intention", "read"}, {"ask", false}, {"override", true}},
         block("12:00", 30, "write")});
   const int64_t now = at(10, 0);
   ASSERT_TRUE(show_itinerary_summary("menu", now));
-  hl::click(row(2));  // switched off first: an edit switches it on again
-  hl::click(tk::children(row(2)).at(2));
+  auto edit = [&](size_t i) { hl::click(tk::children(row(i)).at(2)); };
+  hl::click(row(2));
+  ASSERT_EQ(rows()[2], "11:00 read  \u00b7  switched off");
+  edit(2);
   const ItineraryPanel& p = itinerary_panel();
   ASSERT_TRUE(p.form_row);
   EXPECT_EQ(tk::text(p.time_field), "11:00");
   EXPECT_EQ(tk::text(p.intention_field), "read");
   EXPECT_EQ(tk::text(p.length_field), "30");
+  // An edit that keeps the block's key (the intention's case aside) switches it on again.
+  submit("11:00", "Read", "30");
+  EXPECT_EQ(rows()[2], "11:00 Read");
+  edit(2);
   submit("11:00", "read the paper", "600");
   EXPECT_EQ(today_blocks(now), (std::vector<std::string>{"11:00 60 read the paper", "12:00 30 write"}));
   Block edited = itinerary_blocks_today(now)[0];
   EXPECT_FALSE(edited.ask);
   EXPECT_TRUE(edited.override);
   EXPECT_EQ(rows()[2], "11:00 read the paper");
+  hl::click(question_screen().yes);
+  EXPECT_EQ(itinerary_day_state(now)["skipped"], Json::array());
 
   // The last block of the day may run to midnight.
-  hl::click(tk::children(row(4)).at(2));
+  ASSERT_TRUE(show_itinerary_summary("menu", now));
+  edit(4);
   submit("12:00", "write", "1000");
   EXPECT_EQ(today_blocks(now)[1], "12:00 720 write");
+}
+
+TEST_F(Summary, AFormsStartStaysInItsSpanAndNeverInsideALockedBlock) {
+  plan({block("10:00", 60, "write", true), block("12:00", 30, "read")});
+  const int64_t now = at(9, 0);
+  ASSERT_TRUE(show_itinerary_summary("menu", now));
+  ASSERT_EQ(rows(), (std::vector<std::string>{"09:00 free until 10:00", "|", "10:00 write  \u00b7  locked", "|",
+                                              "11:00 free until 12:00", "|", "12:00 read", "|",
+                                              "12:30 free for the rest of today"}));
+  // The locked block's own start would be chosen over it when both come due.
+  hl::click(row(0));
+  submit("10:00", "sneak", "30");
+  ASSERT_EQ(rows()[0], "form");
+  EXPECT_EQ(tk::text(itinerary_panel().form_message), "10:00 is within the locked block 'write', 10:00\u201311:00.");
+  EXPECT_EQ(today_blocks(now).size(), 2u);
+  // A start outside the gap, not in a locked block, is kept within the gap.
+  submit("13:00", "tea", "30");
+  EXPECT_EQ(today_blocks(now)[0], "09:59 1 tea");
+
+  config().erase("itinerary_today");
+  ASSERT_TRUE(show_itinerary_summary("menu", now));
+  hl::click(tk::children(row(6)).at(2));  // edit "read"
+  submit("10:30", "read", "30");
+  ASSERT_EQ(rows()[6], "form");
+  EXPECT_NE(tk::text(itinerary_panel().form_message), "");
+  // An edit stays within the block's own span: from its start to midnight here.
+  submit("11:00", "read", "30");
+  EXPECT_EQ(today_blocks(now)[1], "12:00 30 read");
+}
+
+TEST_F(Summary, TheAddFormsOfferedStartIsTheMinuteOfSubmitting) {
+  plan({block("15:00", 60, "write")});
+  sim::set_local_time(2026, 3, 2, 14, 7, 30);
+  ASSERT_TRUE(show_itinerary_summary("menu", local_now_us()));
+  hl::click(row(0));
+  sim::advance_clock_ms(2 * 60 * 1000);
+  submit("14:07", "call", "20");  // the offered start, left as it was
+  EXPECT_EQ(today_blocks(local_now_us())[0], "14:09 20 call");
+  // So it still comes due, in the minute it was planned.
+  sim::advance_clock_ms(1000);
+  ASSERT_TRUE(check_itinerary(local_now_us()));
+  EXPECT_EQ(entry_text(), "call 20m");
+  // A start the person typed stays as typed.
+  config().erase("itinerary_today");
+  ASSERT_TRUE(show_itinerary_summary("menu", at(14, 7)));
+  hl::click(row(0));
+  submit("14:08", "tea", "10");
+  EXPECT_EQ(today_blocks(at(14, 7))[0], "14:08 10 tea");
+}
+
+TEST_F(Summary, CarryOnAfterMidnightAnswersOnlyTheDayThatWasShown) {
+  config()["itinerary"] = {{"mon", {block("23:30", 60, "read")}}, {"tue", {block("09:00", 30, "write")}}};
+  const int64_t monday = at(23, 50), tuesday = local_us_from(2026, 3, 3, 0, 1);
+  ASSERT_TRUE(show_itinerary_summary("morning", monday));
+  hl::click(row(0));  // "read" (under way) switched off, on Monday
+  ASSERT_EQ(rows()[0], "23:30 read  \u00b7  switched off");
+  handle_itinerary_summary(true, tuesday);
+  EXPECT_FALSE(itinerary_day_state(tuesday)["answered"].get<bool>());
+  EXPECT_EQ(itinerary_day_state(tuesday)["skipped"], Json::array());
+  EXPECT_FALSE(tk::exists(itinerary_panel().frame));
+  // Tuesday's plan is shown when the person is there.
+  sim::set_idle_seconds(0);
+  ASSERT_TRUE(maybe_brief_itinerary(tuesday));
+  EXPECT_EQ(rows()[2], "09:00 write");
 }
 
 TEST_F(Summary, AClickOutsideAnOpenFormClosesItUnsaved) {

@@ -191,8 +191,6 @@ TEST(ItineraryModel, StatesAndTimeLeftOnTheMomentsOwnDate) {
   EXPECT_EQ(minutes_left(morning, at(11, 0)), 0);
   Plan plan;
   plan.days[0] = {morning, block("09:30", 60, "other"), late};
-  EXPECT_EQ(running(plan, at(9, 45))->intention, "write");
-  EXPECT_FALSE(running(plan, at(12, 0)));
   EXPECT_EQ(starts(ahead(plan, at(9, 30))), std::vector<std::string>{"22:00 180 write"});
   EXPECT_EQ(starts(ahead(plan, at(9, 29, 59))).size(), 2u);
 }

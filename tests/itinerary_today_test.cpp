@@ -3,6 +3,8 @@
 // the day's summary answered.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "settings/working.h"
 #include "base/paths.h"
 #include "common/localtime.h"
@@ -72,7 +74,9 @@ TEST_F(Itinerary, ABlockThatDoesNotAskStartsItsSessionInItsFirstMinute) {
   end_session("manual_release");
   EXPECT_FALSE(check_itinerary(at(9, 0, 59)));  // fired once in this run
   EXPECT_FALSE(session().active());
-  // A start stored as 23:45 reads back as 23:30, and comes due then.
+  // A start stored as 23:45 reads back as 23:30, and comes due then (in a fresh run:
+  // in this one the clock would have leapt past it).
+  reset_itinerary_state();
   plan({block("23:45", 20, "read", false)});
   EXPECT_FALSE(check_itinerary(at(23, 45)));
   EXPECT_EQ(check_itinerary(at(23, 30))->intention, "read");
@@ -202,8 +206,9 @@ TEST_F(Itinerary, AMissedBlockIsNotFiredLaterButCanBeEnteredFromTheSummary) {
   EXPECT_TRUE(logged("Itinerary: entered the block under way (40m left) -- started"));
   end_session("manual_release");
 
-  // With four minutes left it is not entered, and nothing is ahead: the window stays.
+  // With four minutes left it is not entered (not even when it had never run).
   reset_itinerary_state();
+  config()["itinerary_today"].erase("fired");
   EXPECT_FALSE(enter_the_block_under_way(at(10, 56)));
   // A block switched off is not entered either.
   Json state = itinerary_day_state(at(10, 30));
@@ -329,6 +334,228 @@ TEST_F(Itinerary, EditingForTodayCopiesTheDayAndChangesEveryCopyOfTheBlock) {
   // A block added after the edit joins the day's own plan.
   add_block_for_today("walk", 18 * 60, 30, now);
   EXPECT_EQ(itinerary_blocks_today(now).size(), 5u);
+}
+
+// Moves the simulated clock (both of its clocks: time passes) to a moment and runs the
+// program's once-a-second tick there.
+void tick_at(int64_t moment) {
+  sim::advance_clock_ms((moment - local_now_us()) / 1000);
+  monitor_tick();
+}
+
+TEST_F(Itinerary, BackToBackBlocksHandOverWhereverTheTickFallsInTheSecond) {
+  struct Case {
+    const char* what;
+    bool first_asks, second_asks;
+    int64_t began_us;  // into 10:00:00: when the first session began
+    int64_t tick_us;   // into 10:30:00: when the tick of the second block's minute falls
+    std::string after;  // "read" running, or "asked" for "read 30m" in the entry
+  } cases[] = {
+      {"started by itself, the next tick early in the second", false, false, 900000, 100000, "read"},
+      {"started by itself, the next tick late in the second", false, false, 100000, 900000, "read"},
+      {"started by itself, the ticks in step", false, false, 500000, 500000, "read"},
+      {"confirmed seconds into its minute", true, false, 5300000, 100000, "read"},
+      {"confirmed minutes late, still as planned", true, false, 150 * US_PER_SECOND, 400000, "read"},
+      {"the second one asks", false, true, 900000, 100000, "asked"},
+  };
+  install_monitor_tick_steps();
+  int day = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (session().active()) end_session("manual_release");
+    reset_itinerary_state();
+    reset_entry_screen();
+    config().erase("itinerary_today");
+    plan({block("10:00", 30, "write", c.first_asks), block("10:30", 30, "read", c.second_asks)});
+    const int64_t monday = at(10, 0, 0, day);
+    day += 7;
+    if (c.first_asks) {
+      tick_at(monday + 100000);
+      tick_at(monday + c.began_us);
+      answer_entry(entry_text());
+    } else {
+      tick_at(monday + c.began_us);
+    }
+    ASSERT_EQ(session().current_session_intention, "write");
+    tick_at(monday + 30 * 60 * US_PER_SECOND - 1000000 + c.tick_us);  // the last second of "write"
+    tick_at(monday + 30 * 60 * US_PER_SECOND + c.tick_us);
+    EXPECT_EQ(end_reason_of_last_session(), "itinerary");
+    if (c.after == "read") {
+      EXPECT_TRUE(session().active());
+      EXPECT_EQ(session().current_session_intention, "read");
+      EXPECT_EQ(session_minutes(), 30);
+    } else {
+      EXPECT_FALSE(session().active());
+      EXPECT_EQ(entry_text(), "read 30m");
+    }
+  }
+}
+
+TEST_F(Itinerary, OnlyTheSessionOfTheBlockBeforeAsPlannedHandsOver) {
+  plan({block("10:00", 30, "write", false), block("10:30", 30, "read", false)});
+  struct Case {
+    const char* what;
+    std::function<void()> then;
+  } cases[] = {
+      {"extended by the person", [] { *session().session_ends_at += 10 * 60 * US_PER_SECOND; }},
+      {"another session begun in its place", [] {
+         end_session("manual_release");
+         begin_session("email", 35);
+       }},
+  };
+  int day = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (session().active()) end_session("manual_release");
+    reset_itinerary_state();
+    config().erase("itinerary_today");
+    ASSERT_TRUE(check_itinerary(at(10, 0, 0, day)));
+    c.then();
+    const std::string running = *session().current_session_intention;
+    EXPECT_EQ(run_itinerary_block(itinerary_blocks_today(at(10, 30, 0, day))[1], at(10, 30, 0, day)), "skipped");
+    EXPECT_EQ(session().current_session_intention, running);
+    EXPECT_TRUE(logged("Itinerary: skipped -- a session is already running"));
+    day += 7;
+  }
+}
+
+TEST_F(Itinerary, APlannedBlockNeverWaitsOnAQuestion) {
+  struct Case {
+    std::string intention;
+    int minutes;
+    long long runs_for;
+    std::string log;
+  } cases[] = {
+      {"write", 400, 400, ""},  // above the confirmation threshold: the plan is the confirmation
+      {"write", 900, 600, "Itinerary: 'write' is planned for 900 minutes; it runs for the maximum of 600."},
+      {"zzz", 60, 60, "Itinerary: no room is known for 'zzz'; it starts with the essentials."},
+  };
+  int day = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intention + " " + std::to_string(c.minutes));
+    if (session().active()) end_session("manual_release");
+    plan({block("10:00", c.minutes, c.intention, false)});
+    // After "Carry on" the question window is hidden: nobody would see a question.
+    tk::withdraw(app().question_window);
+    ASSERT_TRUE(check_itinerary(at(10, 0, 0, day)));
+    day += 7;
+    ASSERT_TRUE(session().active()) << dialogue().entry_stage;
+    EXPECT_EQ(session_minutes(), c.runs_for);
+    if (!c.log.empty()) EXPECT_TRUE(logged(c.log));
+  }
+  EXPECT_EQ(session().current_session_allowlist, app().BASE_ALLOWLIST);
+
+  // An announced block is opened with "Open": that is the confirmation too.
+  end_session("manual_release");
+  announce_itinerary_block(make_block("write", 600, 400, false));
+  hl::press_key(app().question_window, tk::Key::Return);
+  EXPECT_TRUE(session().active());
+  EXPECT_EQ(session_minutes(), 400);
+
+  // A block that asks puts its question in front when the person answers it.
+  end_session("manual_release");
+  plan({block("10:00", 400, "write")});
+  tk::withdraw(app().question_window);
+  check_itinerary(at(10, 0, 0, day));
+  answer_entry(entry_text());
+  EXPECT_EQ(dialogue().entry_stage, "confirm");
+  EXPECT_EQ(current_question(), "Spend 6.7 hours on 'write'?");
+  EXPECT_TRUE(tk::is_shown(app().question_window));
+}
+
+TEST_F(Itinerary, OnlyTextThePersonTypedHoldsBackTheDay) {
+  plan({block("10:00", 60, "write"), block("11:00", 30, "read"), block("15:00", 30, "call")});
+  sim::set_idle_seconds(0);
+  check_itinerary(at(10, 0));
+  ASSERT_EQ(entry_text(), "write 1h");
+  // Left as it was filled in, it holds nothing back: the next block still comes.
+  EXPECT_EQ(run_itinerary_block(itinerary_blocks_today(at(11, 0))[1], at(11, 0)), "asked");
+  EXPECT_EQ(entry_text(), "read 30m");
+  // The day's summary waits while the block that asks is running, and not after it.
+  EXPECT_FALSE(maybe_brief_itinerary(at(11, 5)));
+  EXPECT_TRUE(maybe_brief_itinerary(at(11, 35)));
+  // What the person types does.
+  reset_entry_screen();
+  hl::type_text(app().question_window, "read 30m and notes");
+  EXPECT_EQ(run_itinerary_block(itinerary_blocks_today(at(15, 0))[2], at(15, 0)), "skipped");
+  EXPECT_EQ(entry_text(), "read 30m and notes");
+}
+
+TEST_F(Itinerary, TheBlockUnderWayIsTheLeastInvasiveNotYetRunOrLetGo) {
+  // The first running block in the list is the locked one.
+  plan({block("10:00", 120, "write", false, true), block("10:05", 60, "read", false)});
+  ASSERT_TRUE(enter_the_block_under_way(at(10, 20)));
+  EXPECT_EQ(session().current_session_intention, "read");
+  EXPECT_FALSE(session().session_flexible_disabled);
+  end_session("manual_release");
+  // "read" has run: after a restart it is not entered again; "write" now is.
+  reset_itinerary_state();
+  ASSERT_TRUE(enter_the_block_under_way(at(10, 30)));
+  EXPECT_EQ(session().current_session_intention, "write");
+  end_session("manual_release");
+  EXPECT_FALSE(enter_the_block_under_way(at(10, 40)));
+
+  // Blocks due together: the one let go is not entered later either.
+  plan({block("10:00", 90, "write", false), block("10:00", 60, "read", false)});
+  ASSERT_EQ(check_itinerary(at(10, 0, 0, 9))->intention, "read");
+  end_session("manual_release");
+  EXPECT_FALSE(enter_the_block_under_way(at(10, 20, 0, 9)));
+}
+
+TEST_F(Itinerary, TheClockMovingUnderThePlan) {
+  plan({block("10:00", 60, "write", false), block("02:30", 30, "draft", false), block("13:00", 20, "call", false)});
+  const auto clock_at = [](int day, int hour, int minute, int second = 0) {
+    sim::set_local_time(2026, 3, day, hour, minute, second);
+  };
+  install_monitor_tick_steps();
+  sim::set_idle_seconds(3600);  // nobody at the computer: no summary by itself
+
+  // The computer sleeps through 10:00 and wakes at 10:15: offered, not started.
+  clock_at(2, 9, 55);
+  monitor_tick();
+  sim::advance_clock_ms(20 * 60 * 1000);
+  monitor_tick();
+  EXPECT_FALSE(session().active());
+  EXPECT_EQ(entry_text(), "write 45m");
+  EXPECT_TRUE(logged("Itinerary: the block at 10:00 was slept through (45m left) -- asked"));
+  // Waking with less than five minutes of a block left lets it go.
+  reset_entry_screen();
+  clock_at(2, 12, 59);
+  monitor_tick();
+  sim::advance_clock_ms(17 * 60 * 1000);
+  monitor_tick();
+  EXPECT_EQ(entry_text(), "");
+  EXPECT_FALSE(session().active());
+
+  // Daylight saving: 02:00 becomes 03:00; the block at 02:30 starts at 03:00.
+  clock_at(9, 1, 59, 59);
+  monitor_tick();
+  clock_at(9, 3, 0, 0);
+  monitor_tick();
+  ASSERT_TRUE(session().active());
+  EXPECT_EQ(session().current_session_intention, "draft");
+  EXPECT_EQ(session_minutes(), 30);
+  end_session("manual_release");
+
+  // 03:00 becomes 02:00 again: the block at 02:30 runs in the first pass only, and
+  // not again after a restart either.
+  clock_at(16, 2, 30, 0);
+  monitor_tick();
+  ASSERT_TRUE(session().active());
+  end_session("manual_release");
+  clock_at(16, 2, 59, 59);
+  monitor_tick();
+  clock_at(16, 2, 0, 0);
+  monitor_tick();
+  sim::advance_clock_ms(30 * 60 * 1000);
+  monitor_tick();
+  EXPECT_FALSE(session().active());
+  reset_itinerary_state();
+  clock_at(16, 2, 30, 0);
+  monitor_tick();
+  EXPECT_FALSE(session().active());
+  Json fired = Json::parse(read_text(CONFIG_PATH()))["itinerary_today"]["fired"];
+  EXPECT_EQ(fired.dump(), R"([["2026-03-16","02:30","draft",30]])");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "settingswindow/pages.h"
 #include "settingswindow/planner_page.h"
 #include "settingswindow/rooms_page.h"
+#include "settingswindow/window.h"
 #include "support/fixture.h"
 #include "support/page_window.h"
 #include "toolkit/headless/headless.h"
@@ -68,8 +69,11 @@ class Planner : public testing::RoomTest {
 };
 
 TEST_F(Planner, DroppingAtTheLastSlotMakesAnHourToMidnightAndRetiresTheHint) {
-  const Json stored = config()["itinerary"];
-  PlannerPage& p = build();
+  open_settings("Itinerary");
+  ASSERT_TRUE(settings_window_open());
+  window = settings_window();
+  tk::update_layout(window);
+  PlannerPage& p = planner_page();
   ASSERT_TRUE(tk::is_viewable(p.hint));
   show_monday();
   scroll_planner_to(ITINERARY_DAY_HEIGHT);
@@ -92,11 +96,17 @@ TEST_F(Planner, DroppingAtTheLastSlotMakesAnHourToMidnightAndRetiresTheHint) {
   EXPECT_FALSE(tk::is_viewable(p.hint));
   EXPECT_NE(read_text(CONFIG_PATH()).find("\"itinerary_hint_seen\": true"), std::string::npos)
       << "stored at once";
-  // The window closes without Save: the plan stays as stored, the hint stays retired.
-  EXPECT_EQ(config()["itinerary"], stored);
-  tk::reset();
-  build();
+  // The settings window closes without Save: no plan is stored, the hint stays retired.
+  hl::click(settings_window_state().open->cancel);
+  ASSERT_FALSE(settings_window_open());
+  const Json saved = Json::parse(read_text(CONFIG_PATH()));
+  EXPECT_TRUE(normalise(saved.value("itinerary", Json())).days[0].empty());
+  EXPECT_FALSE(config().contains("itinerary") && !normalise(config()["itinerary"]).days[0].empty());
+  open_settings("Itinerary");
+  ASSERT_TRUE(settings_window_open());
   EXPECT_EQ(planner_page().hint, 0u);
+  EXPECT_TRUE(planner_page().plan.days[0].empty());
+  close_settings();
   // A release off the timetable drops nothing.
   PlannerPage& again = build();
   tk::Rect src = tk::element_rect(again.source_rows.at("write"));
@@ -121,9 +131,10 @@ TEST_F(Planner, MovingAndResizingStopAtTheEdgesOfTheDay) {
       {"a 13 px nudge stays", -1, 13, "09:00", 60},
       {"a 14 px nudge is half a slot, to the even one", -1, 14, "09:00", 60},
       {"a 15 px nudge moves a slot", -1, 15, "09:30", 60},
+      {"a block longer than the day moved stays at midnight", -1, 600, "00:00", 1500},
   };
   for (const Case& c : cases) {
-    monday({make_block("write", 540)});
+    monday({c.minutes > DAY_MINUTES ? make_block("write", 0, c.minutes) : make_block("write", 540)});
     tk::reset();
     build();
     show_monday();
@@ -180,23 +191,49 @@ TEST_F(Planner, OverlappingBlocksAreIndentedAndAClickPicksTheLater) {
   EXPECT_EQ(p.scroll, scrolled + 2 * ITINERARY_SLOT_HEIGHT);
 }
 
+TEST_F(Planner, BlocksAtTheSameMinuteEachKeepAnEdgeAndACrossWithinReach) {
+  monday({make_block("write", 540), make_block("read", 540)});
+  PlannerPage& p = build();
+  show_monday();
+  const tk::Rect first = item_box("block:0"), second = item_box("block:1");
+  ASSERT_EQ(item_box("close:0").x, item_box("close:1").x) << "the crosses lie on each other";
+  // The shared cross is the later block's, until the earlier is pressed by its edge.
+  hl::click(window, at(first.x + 3, first.y + 20).first, at(first.x + 3, first.y + 20).second);
+  ASSERT_EQ(p.selected, 0u);
+  tk::Rect cross = item_box("close:0");
+  auto [cx, cy] = at(cross.x + cross.width / 2, cross.y + cross.height / 2);
+  hl::click(window, cx, cy);
+  ASSERT_EQ(day().size(), 1u);
+  EXPECT_EQ(day()[0].intention, "read");
+  EXPECT_GT(second.x, first.x);
+}
+
 TEST_F(Planner, AFullDayKeepsEveryBlockVisibleAndPickable) {
+  // A deep stack narrows its steps: every block keeps an edge of 8 px or more.
   std::vector<Block> stacked;
   for (int i = 0; i < 60; ++i) stacked.push_back(make_block("b" + std::to_string(i), 540, 30));
   monday(stacked);
-  PlannerPage& p = build();
+  PlannerPage& deep = build();
   show_monday();
-  const int width = tk::element_rect(p.canvas).width;
+  const int width = tk::element_rect(deep.canvas).width;
   for (int i = 0; i < 60; ++i) {
+    SCOPED_TRACE(i);
     tk::Rect box = item_box("block:" + std::to_string(i));
-    EXPECT_GE(box.width, 40) << i;
-    EXPECT_LE(box.x + box.width, width) << i;
+    EXPECT_GE(box.width, 40);
+    EXPECT_LE(box.x + box.width, width);
+    if (i == 0) continue;
+    const tk::Rect below = item_box("block:" + std::to_string(i - 1));
+    EXPECT_GE(box.x - below.x, 8);
+    auto [ex, ey] = at(below.x + 2, below.y + 10);
+    hl::click(window, ex, ey);
+    EXPECT_EQ(deep.selected, size_t(i - 1));
   }
-  auto [x, y] = at(width - 40, y_of(550));
-  hl::click(window, x, y);
-  EXPECT_EQ(p.selected, 59u);
-  // The short block's span shares its line.
-  EXPECT_EQ(item_box("block:59").height, ITINERARY_SLOT_HEIGHT - 2);
+  // A short block's span shares the line of its name.
+  std::vector<int> text_tops;
+  for (tk::ItemId item : tk::canvas_items(deep.canvas))
+    if (tk::canvas_item_tag(deep.canvas, item) == "text:59") text_tops.push_back(tk::canvas_item_box(deep.canvas, item).y);
+  ASSERT_EQ(text_tops.size(), 2u);
+  EXPECT_EQ(text_tops[0], text_tops[1]);
 }
 
 TEST_F(Planner, ApplyToCopiesTheShownDayOntoThePickedDays) {
@@ -206,6 +243,7 @@ TEST_F(Planner, ApplyToCopiesTheShownDayOntoThePickedDays) {
   config()["itinerary"] = plan_json(plan);
   PlannerPage& p = build();
   show_monday();
+  EXPECT_FALSE(tk::is_viewable(p.undo_button));
   hl::click(p.apply_button);
   EXPECT_TRUE(p.apply_mode);
   hl::click(p.chips[0]);  // the shown day itself: nothing
@@ -223,13 +261,19 @@ TEST_F(Planner, ApplyToCopiesTheShownDayOntoThePickedDays) {
   EXPECT_EQ(tk::text(p.chips[4]), "F\n\xE2\x80\xA2");
   EXPECT_EQ(tk::text(p.chips[3]), "T\n ");
   // Open and closed again with no target: no change.
-  const Plan before = p.plan;
+  const Plan applied = p.plan;
   hl::click(p.apply_button);
   hl::click(p.apply_button);
-  EXPECT_EQ(p.plan, before);
+  EXPECT_EQ(p.plan, applied);
   Json s = config();
   commit(s);
-  EXPECT_EQ(normalise(s["itinerary"]), before);
+  EXPECT_EQ(normalise(s["itinerary"]), applied);
+  // Until Save, "Undo" gives the overwritten days back what they held.
+  ASSERT_TRUE(tk::is_viewable(p.undo_button));
+  hl::click(p.undo_button);
+  EXPECT_EQ(p.plan, plan);
+  EXPECT_FALSE(tk::is_viewable(p.undo_button));
+  EXPECT_EQ(tk::text(p.chips[4]), "F\n ");
 }
 
 TEST_F(Planner, TheStartOptionsFollowTheCheckBoxes) {

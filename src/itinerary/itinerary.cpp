@@ -249,12 +249,6 @@ std::string state_of(const Block& b, int64_t moment) {
   return "past";
 }
 
-std::optional<Block> running(const Plan& plan, int64_t moment) {
-  for (const Block& b : plan.days[day_index(moment)])
-    if (state_of(b, moment) == "running") return b;
-  return std::nullopt;
-}
-
 long long minutes_left(const Block& b, int64_t moment) {
   int64_t left = start_moment(b, moment) + b.minutes * US_PER_MINUTE - moment;
   return left <= 0 ? 0 : left / US_PER_MINUTE;

@@ -103,7 +103,6 @@ std::vector<Block> today(const Plan& plan, const Json& extras, int64_t moment);
 Plan with_today(const Plan& plan, const Json& extras, int64_t moment);
 // "ahead", "running" or "past", on the moment's own date.
 std::string state_of(const Block& b, int64_t moment);
-std::optional<Block> running(const Plan& plan, int64_t moment);
 long long minutes_left(const Block& b, int64_t moment);
 // The free spans of the rest of the day.
 std::vector<Span> gaps(const std::vector<Block>& blocks, int64_t moment);

@@ -15,6 +15,7 @@
 #include "session/state.h"
 #include "settings/wording.h"
 #include "controls/look.h"
+#include "winlayer/winlayer.h"
 
 namespace hushden {
 
@@ -172,8 +173,10 @@ tk::ElementId chevron_button(tk::ElementId parent, std::function<void()> command
 void itinerary_form_fields(tk::ElementId box, const std::string& time_text, const std::string& intention_text,
                            long long minutes, std::function<void()> on_submit) {
   ItineraryPanel& p = summary().p;
-  tk::ElementId row = add_row(box);
-  p.form_row = row;
+  p.form_row = add_row(box);
+  tk::ElementId row = tk::add_frame(p.form_row);
+  tk::set_fill(row, BG_COLOR);
+  tk::pack(row, {.side = tk::Side::Top, .fill = tk::Fill::X});
   p.time_field = form_entry(row, BG_COLOR);
   tk::set_justify(p.time_field, tk::Justify::Centre);
   tk::set_size(p.time_field, ITINERARY_FORM_TIME_WIDTH, ENTRY_HEIGHT);
@@ -223,6 +226,46 @@ void itinerary_form_fields(tk::ElementId box, const std::string& time_text, cons
     });
 }
 
+void fit_the_itinerary_panel();
+
+// A start inside a locked block would be chosen over it when both come due: it is
+// refused, and the form stays open saying why.
+bool refuse_a_start_in_a_locked_block(long long minute, int64_t now, const std::optional<FireKey>& editing = {}) {
+  std::optional<Block> locked = locked_block_at(minute, now, editing);
+  if (!locked) return false;
+  ItineraryPanel& p = summary().p;
+  if (!tk::exists(p.form_row)) return true;
+  if (!tk::exists(p.form_message)) {
+    // Under the form's pill, in the form's own row (a press on it keeps the form open).
+    p.form_message = tk::add_label(p.form_row, "");
+    tk::set_font(p.form_message, FONT_CAPTION);
+    tk::set_text_colour(p.form_message, CROSS_POINTED);
+    tk::set_fill(p.form_message, BG_COLOR);
+    tk::pack(p.form_message, {.side = tk::Side::Top, .anchor = tk::Anchor::W,
+                              .padx = {ITINERARY_FORM_TIME_WIDTH + ITINERARY_FORM_GAP + FIELD_INSET, 0}});
+  }
+  tk::set_text(p.form_message, clock_text(minute) + " is within the locked block '" + locked->intention + "', " +
+                                   locked->start + "\xE2\x80\x93" +
+                                   clock_text(minutes_of(locked->start).value_or(0) + locked->minutes) + ".");
+  fit_the_itinerary_panel();
+  return true;
+}
+
+// The time field read, kept within [from, to). Left as it was offered, a start at the
+// minute the summary opened follows the clock to the minute of submitting, so that a
+// block planned for "now" still comes due.
+long long start_in_span(const std::string& text, const std::string& offered, long long from, long long to,
+                        bool follows_the_clock) {
+  long long at = from;
+  if (utf8::trim(text) != offered) {
+    at = time_from_field(text, from);
+  } else if (follows_the_clock) {
+    LocalTime t = local_fields(local_now_us());
+    if (iso_date(local_now_us()) == iso_date(summary().moment)) at = std::max<long long>(from, t.hour * 60 + t.minute);
+  }
+  return std::clamp<long long>(at, from, std::max(from, to - 1));
+}
+
 std::string field_text(tk::ElementId field) { return tk::exists(field) ? tk::text(field) : std::string(); }
 
 void itinerary_add_row(tk::ElementId box, Span span, int64_t now) {
@@ -231,7 +274,11 @@ void itinerary_add_row(tk::ElementId box, Span span, int64_t now) {
     const ItineraryPanel& p = summary().p;
     std::string intention = tidy_intention(field_text(p.intention_field));
     if (intention.empty()) return;
-    long long at = time_from_field(field_text(p.time_field), span.from);
+    const std::string typed = field_text(p.time_field);
+    if (refuse_a_start_in_a_locked_block(time_from_field(typed, span.from), now)) return;
+    const LocalTime shown = local_fields(now);
+    const long long at = start_in_span(typed, clock_text(span.from), span.from, span.to,
+                                       span.from == shown.hour * 60 + shown.minute);
     long long minutes = minutes_from_field(field_text(p.length_field), offered);
     // A block planned into a gap never runs past the gap's end.
     minutes = std::max<long long>(1, std::min<long long>(minutes, span.to - at));
@@ -247,9 +294,13 @@ void itinerary_edit_row(tk::ElementId box, const Block& block, int64_t now) {
     std::string intention = tidy_intention(field_text(p.intention_field));
     if (intention.empty()) return;
     const long long start = minutes_of(block.start).value_or(0);
-    long long at = time_from_field(field_text(p.time_field), start);
+    const std::string typed = field_text(p.time_field);
+    if (refuse_a_start_in_a_locked_block(time_from_field(typed, start), now, fire_key(block, now))) return;
+    // The block's own span: from its start to the next block's.
+    const long long end = start + room_for_block(block, now);
+    const long long at = start_in_span(typed, block.start, start, end, false);
     long long minutes = minutes_from_field(field_text(p.length_field), block.minutes);
-    minutes = std::max<long long>(1, std::min(minutes, room_for_block(block, now)));
+    minutes = std::max<long long>(1, std::min(minutes, end - at));
     replace_block_today(block, intention, at, minutes, now);
     summary().editing.reset();
     redraw();
@@ -330,6 +381,14 @@ long long time_from_field(const std::string& text, long long fallback) {
   return m ? std::clamp<long long>(*m, 0, DAY_MINUTES - 1) : fallback;
 }
 
+std::optional<Block> locked_block_at(long long minute, int64_t now, const std::optional<FireKey>& except) {
+  for (const Block& b : itinerary_blocks_today(now)) {
+    const long long from = minutes_of(b.start).value_or(0);
+    if (b.lock && from <= minute && minute < from + b.minutes && fire_key(b, now) != except) return b;
+  }
+  return std::nullopt;
+}
+
 long long minutes_from_field(const std::string& text, long long fallback) {
   std::optional<long long> m = parse_plain_duration(text);
   return std::max<long long>(1, m && *m != 0 ? *m : fallback);
@@ -403,6 +462,10 @@ void hide_itinerary_panel() {
 void forget_itinerary_forms() {
   summary().planning.reset();
   summary().editing.reset();
+}
+
+std::optional<int64_t> itinerary_summary_moment() {
+  return summary().moment ? std::optional<int64_t>(summary().moment) : std::nullopt;
 }
 
 const ItineraryPanel& itinerary_panel() { return summary().p; }

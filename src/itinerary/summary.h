@@ -31,6 +31,9 @@ inline constexpr int ITINERARY_PANEL_MIN_HEIGHT = 60;
 // origin: "morning", "opening" or "menu" (what is shown is the same). Answers whether
 // it was shown: a day with no blocks and no free time left shows nothing.
 bool show_itinerary_summary(const std::string& origin, int64_t now, bool fresh = true);
+// The moment the open summary was first shown (every redraw shows the day as it was
+// then); absent before the first.
+std::optional<int64_t> itinerary_summary_moment();
 // Takes the panel off the opening screen and forgets an open form.
 void hide_itinerary_panel();
 // Forgets the gap being planned and the block being edited.
@@ -51,12 +54,16 @@ RowLook itinerary_row_state(const Block& block, int64_t now);
 // text that cannot be read (or a length of 0) gives the fallback.
 long long time_from_field(const std::string& text, long long fallback);
 long long minutes_from_field(const std::string& text, long long fallback);
+// The locked block of today a minute of the day falls in, other than the one edited.
+std::optional<Block> locked_block_at(long long minute, int64_t now, const std::optional<FireKey>& except = {});
 
 // The open panel, for the strip's tests and the benchmark.
 struct ItineraryPanel {
   tk::ElementId frame = 0, area = 0, box = 0;
   // The open form's fields (0 while no form is open).
   tk::ElementId form_row = 0, time_field = 0, intention_field = 0, length_field = 0, submit = 0;
+  // Under the form: why a time was refused (empty until then).
+  tk::ElementId form_message = 0;
 };
 const ItineraryPanel& itinerary_panel();
 void reset_itinerary_panel();

@@ -102,9 +102,119 @@ Json blocks_json(const std::vector<Block>& blocks) {
 
 bool question_window_showing() { return tk::window_exists(app().question_window) && tk::is_shown(app().question_window); }
 
+// Text in the entry that the person typed: what a block put there does not count.
 bool something_typed() {
   const QuestionScreen& q = question_screen();
-  return q.entry && !utf8::trim(tk::text(q.entry)).empty();
+  if (!q.entry) return false;
+  const std::string text = utf8::trim(tk::text(q.entry));
+  const std::optional<std::string>& prefilled = itinerary().itinerary_prefilled;
+  return !text.empty() && !(prefilled && text == utf8::trim(*prefilled));
+}
+
+// The entry is taken for the summary: by typed text, or by a block's question while
+// that block is still running (the summary would put it away unanswered).
+bool entry_is_taken(int64_t now) {
+  if (something_typed()) return true;
+  const ItineraryState& it = itinerary();
+  const QuestionScreen& q = question_screen();
+  return q.entry && it.itinerary_prefilled && it.itinerary_prefilled_block &&
+         utf8::trim(tk::text(q.entry)) == utf8::trim(*it.itinerary_prefilled) &&
+         state_of(*it.itinerary_prefilled_block, now) == "running";
+}
+
+constexpr int64_t US_PER_MINUTE = 60 * US_PER_SECOND;
+
+std::set<FireKey> keys_in(const Json& state, const char* key) {
+  std::set<FireKey> keys;
+  auto it = state.find(key);
+  if (it == state.end() || !it->is_array()) return keys;
+  for (const Json& k : *it)
+    if (std::optional<FireKey> fk = fire_key_from(k)) keys.insert(*fk);
+  return keys;
+}
+
+// The blocks of this run and of the day's state that already came due.
+std::set<FireKey> fired_keys(const Json& state) {
+  std::set<FireKey> keys = keys_in(state, "fired");
+  keys.insert(itinerary().itinerary_fired.begin(), itinerary().itinerary_fired.end());
+  return keys;
+}
+
+// Each block comes due once a day: its key is kept in this run and in the day state.
+void note_fired(const std::vector<Block>& blocks, int64_t now) {
+  std::set<FireKey>& fired = itinerary().itinerary_fired;
+  Json state = itinerary_day_state(now);
+  std::set<FireKey> stored = keys_in(state, "fired");
+  if (!state.contains("fired") || !state["fired"].is_array()) state["fired"] = Json::array();
+  for (const Block& b : blocks) {
+    const FireKey key = fire_key(b, now);
+    fired.insert(key);
+    if (stored.insert(key).second) state["fired"].push_back(fire_key_json(key));
+  }
+  save_itinerary_day_state(state);
+}
+
+// Today's blocks that may still come due: not fired, not switched off.
+std::vector<Block> still_to_come(const Json& state, int64_t now) {
+  const std::set<FireKey> fired = fired_keys(state), skipped = skipped_keys(state);
+  std::vector<Block> out;
+  for (Block& b : blocks_of(state, now)) {
+    const FireKey key = fire_key(b, now);
+    if (!fired.count(key) && !skipped.count(key)) out.push_back(std::move(b));
+  }
+  return out;
+}
+
+std::vector<Block> due_now(const Json& state, int64_t now) {
+  Plan plan;
+  plan.days[day_index(now)] = still_to_come(state, now);
+  return due(plan, now, std::set<FireKey>{});
+}
+
+// Of today's blocks still to come, those running now with at least the least time
+// left that is worth a session.
+std::vector<Block> worth_entering(const std::vector<Block>& blocks, int64_t now) {
+  std::vector<Block> out;
+  for (const Block& b : blocks)
+    if (state_of(b, now) == "running" && minutes_left(b, now) >= ITINERARY_ENTER_MINIMUM_MINUTES) out.push_back(b);
+  return out;
+}
+
+// The clock moved more than a minute since the last check, past the whole minute of
+// some blocks. Where the clock was moved on without the time passing (daylight
+// saving), the blocks of the minutes that never were start now, as in their own
+// minute; where the time passed (the computer slept), a block still running with
+// time enough left is offered rather than started. The others are let go.
+std::optional<Block> run_missed_block(int64_t last, int64_t now, int64_t elapsed_us) {
+  const Json state = itinerary_day_state(now);
+  std::vector<Block> missed;
+  for (const Block& b : still_to_come(state, now)) {
+    const int64_t begins = start_moment(b, now);
+    if (begins > last && begins + FIRE_WINDOW_US <= now) missed.push_back(b);
+  }
+  if (missed.empty()) return std::nullopt;
+  note_fired(missed, now);
+  const int64_t moved_on = (now - last) - elapsed_us;
+  if (moved_on > FIRE_WINDOW_US && moved_on <= ITINERARY_CLOCK_CHANGE_MAX_US) {
+    std::vector<Block> never_were;
+    for (const Block& b : missed)
+      if (start_moment(b, now) > now - moved_on - FIRE_WINDOW_US) never_were.push_back(b);
+    std::optional<Block> chosen = least_invasive(never_were);
+    if (!chosen) return std::nullopt;
+    log_info("Itinerary: the clock moved on by " + std::to_string(moved_on / US_PER_MINUTE) + " minutes; the block at " +
+             chosen->start + " starts now");
+    run_itinerary_block(*chosen, now);
+    return chosen;
+  }
+  std::optional<Block> chosen = least_invasive(worth_entering(missed, now));
+  if (!chosen) return std::nullopt;
+  Block offered = *chosen;
+  offered.ask = true;
+  const long long left = minutes_left(offered, now);
+  const std::string outcome = run_itinerary_block(offered, now, left);
+  log_info("Itinerary: the block at " + chosen->start + " was slept through (" + std::to_string(left) +
+           "m left) -- " + outcome);
+  return chosen;
 }
 
 }  // namespace
@@ -126,14 +236,7 @@ void save_itinerary_day_state(const Json& state) {
   save_config(config());
 }
 
-std::set<FireKey> skipped_keys(const Json& state) {
-  std::set<FireKey> keys;
-  auto it = state.find("skipped");
-  if (it == state.end() || !it->is_array()) return keys;
-  for (const Json& k : *it)
-    if (std::optional<FireKey> key = fire_key_from(k)) keys.insert(*key);
-  return keys;
-}
+std::set<FireKey> skipped_keys(const Json& state) { return keys_in(state, "skipped"); }
 
 Plan todays_plan(int64_t now) {
   Plan plan;
@@ -203,21 +306,49 @@ long long room_for_block(const Block& block, int64_t now) {
 }
 
 std::optional<Block> check_itinerary(int64_t now) {
-  if (!something_starts_now(now)) return std::nullopt;
-  Json state = itinerary_day_state(now);
-  Plan plan;
-  plan.days[day_index(now)] = blocks_of(state, now);
   ItineraryState& it = itinerary();
-  std::vector<Block> found = due(plan, now, it.itinerary_fired);
+  const std::optional<int64_t> last = it.itinerary_checked_at;
+  const int64_t steady = steady_now_ms(), elapsed_us = (steady - it.itinerary_checked_steady_ms) * 1000;
+  it.itinerary_checked_at = now;
+  it.itinerary_checked_steady_ms = steady;
+  if (last && now - *last > FIRE_WINDOW_US)
+    if (std::optional<Block> b = run_missed_block(*last, now, elapsed_us)) return b;
+  if (!something_starts_now(now)) return std::nullopt;
+  std::vector<Block> found = due_now(itinerary_day_state(now), now);
   if (found.empty()) return std::nullopt;
-  std::set<FireKey> skipped = skipped_keys(state);
-  std::erase_if(found, [&](const Block& b) { return skipped.count(fire_key(b, now)) > 0; });
-  if (found.empty()) return std::nullopt;
-  // Each block comes due once a run; those not chosen now are let go for the day.
-  for (const Block& b : found) it.itinerary_fired.insert(fire_key(b, now));
+  // Each block comes due once a day; those not chosen now are let go for the day.
+  note_fired(found, now);
   std::optional<Block> chosen = least_invasive(found);
   run_itinerary_block(*chosen, now);
   return chosen;
+}
+
+bool hands_over(const Block& next, int64_t now) {
+  const SessionState& s = session();
+  if (!s.active() || !s.current_session_started_at || !s.session_ends_at || !s.current_session_intention)
+    return false;
+  const int64_t begins = start_moment(next, now), started = *s.current_session_started_at;
+  const int64_t length = *s.session_ends_at - started;
+  const std::string key = intention_key(*s.current_session_intention);
+  const FireKey next_key = fire_key(next, now);
+  for (const Block& b : itinerary_blocks_today(now)) {
+    const int64_t from = start_moment(b, now), to = from + b.minutes * US_PER_MINUTE;
+    // The session began within that block for no longer than it, and the block ends
+    // by the time the next one starts.
+    if (fire_key(b, now) == next_key || to > begins || started < from || started >= to) continue;
+    if (length <= b.minutes * US_PER_MINUTE && intention_key(tidy_intention(b.intention)) == key) return true;
+  }
+  return false;
+}
+
+bool itinerary_takes_over(int64_t now) {
+  const SessionState& s = session();
+  if (!s.active() || !something_starts_now(now)) return false;
+  std::optional<Block> next = least_invasive(due_now(itinerary_day_state(now), now));
+  if (!next || !hands_over(*next, now)) return false;
+  const std::optional<int64_t> before = s.current_session_id;
+  check_itinerary(now);
+  return !s.active() || s.current_session_id != before;
 }
 
 std::string run_itinerary_block(const Block& block, int64_t now, std::optional<long long> minutes) {
@@ -227,11 +358,13 @@ std::string run_itinerary_block(const Block& block, int64_t now, std::optional<l
   }
   SessionState& s = session();
   if (s.active()) {
-    if (!block.override) {
+    if (hands_over(block, now)) {
+      // The block before is over as planned, whatever the new block's options.
+      log_info("Itinerary: the session of the block before hands over to '" + block.intention + "'");
+    } else if (!block.override) {
       log_info("Itinerary: skipped -- a session is already running");
       return "skipped";
-    }
-    if (s.session_flexible_disabled) {
+    } else if (s.session_flexible_disabled) {
       log_info("Itinerary: skipped -- the running session's door is locked");
       return "skipped";
     }
@@ -251,7 +384,9 @@ std::string run_itinerary_block(const Block& block, int64_t now, std::optional<l
     else
       s.itinerary_lock_for.reset();
     reset_entry_screen();
-    if (question_screen().entry) tk::set_text(question_screen().entry, prompt_text(block, minutes));
+    itinerary().itinerary_prefilled = prompt_text(block, minutes);
+    itinerary().itinerary_prefilled_block = block;
+    if (question_screen().entry) tk::set_text(question_screen().entry, *itinerary().itinerary_prefilled);
     raise_question_window();
     return "asked";
   }
@@ -277,7 +412,7 @@ void enter_itinerary_block(const Block& block, long long minutes) {
     session().itinerary_lock_for = intention_key(tidy_intention(block.intention));
   else
     session().itinerary_lock_for.reset();
-  handle_duration(block.intention, minutes);
+  begin_planned_session(block.intention, minutes);
 }
 
 void open_announced_block() {
@@ -288,16 +423,11 @@ void open_announced_block() {
 }
 
 bool enter_the_block_under_way(int64_t now) {
-  Json state = itinerary_day_state(now);
-  Plan plan;
-  plan.days[day_index(now)] = blocks_of(state, now);
-  std::optional<Block> b = running(plan, now);
+  // Of the blocks running now, those not yet run, let go or switched off.
+  std::optional<Block> b = least_invasive(worth_entering(still_to_come(itinerary_day_state(now), now), now));
   if (!b) return false;
-  const FireKey key = fire_key(*b, now);
-  if (skipped_keys(state).count(key)) return false;
-  long long left = minutes_left(*b, now);
-  if (left < ITINERARY_ENTER_MINIMUM_MINUTES) return false;
-  itinerary().itinerary_fired.insert(key);
+  const long long left = minutes_left(*b, now);
+  note_fired({*b}, now);
   std::string outcome = run_itinerary_block(*b, now, left);
   log_info("Itinerary: entered the block under way (" + std::to_string(left) + "m left) -- " + outcome);
   return outcome != "skipped";
@@ -305,6 +435,16 @@ bool enter_the_block_under_way(int64_t now) {
 
 void handle_itinerary_summary(bool, int64_t now) {
   ItineraryState& it = itinerary();
+  const int64_t shown_at = itinerary_summary_moment().value_or(now);
+  if (iso_date(shown_at) != iso_date(now)) {
+    // The day shown is over: the answer was for it, and the new day is yet to be seen.
+    log_info("Itinerary: the summary of " + iso_date(shown_at) + " was answered after its day; the new day is not answered.");
+    it.itinerary_summary_pending_off.clear();
+    forget_itinerary_forms();
+    hide_itinerary_panel();
+    reset_entry_screen();
+    return;
+  }
   Json state = itinerary_day_state(now);
   const std::set<FireKey> shown = shown_itinerary_keys(now);
   // The switched-off set was filled from the stored keys when the summary opened, so
@@ -340,7 +480,7 @@ bool maybe_brief_itinerary(int64_t now) {
   if (const Json* state = stored_day_state(now); state && flag(*state, "answered")) return false;
   if (session().active() || settings_window_open()) return false;
   if (dialogue().entry_stage != "intention") return false;
-  if (question_window_showing() && something_typed()) return false;
+  if (question_window_showing() && entry_is_taken(now)) return false;
   if (seconds_since_input() > ITINERARY_PRESENT_SECONDS) return false;
   if (itinerary_blocks_ahead(now).empty()) return false;
   return show_itinerary_summary("morning", now);
@@ -350,7 +490,7 @@ bool offer_itinerary_on_opening(int64_t now) {
   auto it = config().find("open_with_itinerary");
   if (it == config().end() || !it->is_boolean() || !it->get<bool>()) return false;
   if (session().active() || settings_window_open()) return false;
-  if (dialogue().entry_stage != "intention" || something_typed()) return false;
+  if (dialogue().entry_stage != "intention" || entry_is_taken(now)) return false;
   if (itinerary().itinerary_briefing_shown_on == iso_date(now)) return false;
   return show_itinerary_summary("opening", now);
 }

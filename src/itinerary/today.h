@@ -15,14 +15,25 @@ namespace hushden {
 
 inline constexpr double ITINERARY_PRESENT_SECONDS = 60;
 inline constexpr long long ITINERARY_ENTER_MINIMUM_MINUTES = 5;
+// The most the wall clock may move ahead of the time that passed and still count as
+// a change of the clock (daylight saving) rather than as time slept through.
+inline constexpr int64_t ITINERARY_CLOCK_CHANGE_MAX_US = 2LL * 3600 * 1000000;
 
-// Kept for the life of the process, never saved.
+// Kept for the life of the process, never saved (the day's fired keys are also kept
+// in the day state, so that a restart or a clock set back does not run a block again).
 struct ItineraryState {
   std::set<FireKey> itinerary_fired;
   std::optional<std::string> itinerary_briefing_shown_on;  // YYYY-MM-DD
   std::optional<Block> itinerary_announced_block;
   std::optional<long long> itinerary_announced_minutes;
   std::set<FireKey> itinerary_summary_pending_off;
+  // What a block put into the entry, and the block: it is not text the person typed.
+  std::optional<std::string> itinerary_prefilled;
+  std::optional<Block> itinerary_prefilled_block;
+  // The wall clock and the steady clock at the last check, to tell a clock moved or
+  // slept through from the second that passed.
+  std::optional<int64_t> itinerary_checked_at;
+  int64_t itinerary_checked_steady_ms = 0;
 };
 ItineraryState& itinerary();
 void reset_itinerary_state();
@@ -43,6 +54,12 @@ Block replace_block_today(const Block& block, const std::string& intention, long
 long long room_for_block(const Block& block, int64_t now);
 
 std::optional<Block> check_itinerary(int64_t now);
+// Whether a block due now follows the running session's own block, planned to end by
+// the time it starts (the session then hands over to it).
+bool hands_over(const Block& next, int64_t now);
+// Called when the running session's end is reached: runs the block it hands over to,
+// if one is due, and answers whether the session was ended for it.
+bool itinerary_takes_over(int64_t now);
 // "skipped", "announced", "asked" or "started"; minutes only for a block under way.
 std::string run_itinerary_block(const Block& block, int64_t now, std::optional<long long> minutes = std::nullopt);
 void announce_itinerary_block(const Block& block, std::optional<long long> minutes = std::nullopt);

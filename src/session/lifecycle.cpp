@@ -1,5 +1,6 @@
 #include "session/lifecycle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -114,6 +115,20 @@ void handle_duration(const std::string& typed_intention, long long minutes, std:
   begin_session(intention, minutes, continued_from);
 }
 
+void begin_planned_session(const std::string& typed_intention, long long minutes) {
+  const std::string intention = tidy_intention(typed_intention);
+  const long long most = app().MAX_DURATION_MINUTES;
+  if (minutes > most) {
+    log_info("Itinerary: '" + intention + "' is planned for " + std::to_string(minutes) +
+             " minutes; it runs for the maximum of " + std::to_string(most) + ".");
+    minutes = most;
+  }
+  minutes = std::max<long long>(minutes, 1);
+  if (!asks_for_everything(intention) && !asks_for_only(intention) && nothing_explains(intention))
+    log_info("Itinerary: no room is known for '" + intention + "'; it starts with the essentials.");
+  begin_session(intention, minutes);
+}
+
 void handle_confirm_answer(bool yes) {
   if (!yes) {
     reset_entry_screen();
@@ -202,7 +217,9 @@ void session_tick(std::optional<int64_t> now_us) {
   SessionState& s = session();
   int64_t now = now_us.value_or(local_now_us());
   if (s.session_ends_at && now >= *s.session_ends_at) {
-    end_session("timer");
+    // A block planned to follow this session takes over from it in its own minute,
+    // whichever of the two comes first within the second.
+    if (!itinerary_takes_over(now)) end_session("timer");
     return;
   }
   if (s.current_session_started_at &&

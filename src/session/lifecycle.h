@@ -14,6 +14,10 @@ namespace hushden {
 void handle_duration(const std::string& intention, long long minutes,
                      std::optional<int64_t> continued_from = std::nullopt, bool confirmed = false);
 void handle_confirm_answer(bool yes);
+// A planned block's session: the plan is the person's confirmation, so it never waits
+// on a question. Over the maximum it runs for the maximum; an intention nothing
+// explains runs with the essentials (each logged).
+void begin_planned_session(const std::string& intention, long long minutes);
 void begin_session(const std::string& intention, long long minutes,
                    std::optional<int64_t> continued_from = std::nullopt);
 // The running session's share of the tick; now in local microseconds (absent: now).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 #include "common/text.h"
@@ -47,18 +48,17 @@ struct Hit {
   std::optional<size_t> block;
   bool cross = false;
 };
+// The topmost block's item under the point counts (a block's cross lies over its
+// texts, which lie over its shape), so a cross hidden under another block is never hit.
 Hit hit_at(float x, float y) {
   const tk::ElementId c = state().canvas;
-  Hit hit;
   for (tk::ItemId item : tk::canvas_items_at(c, x, y)) {
     const std::string tag = tk::canvas_item_tag(c, item);
     const size_t colon = tag.find(':');
     if (colon == std::string::npos) continue;
-    const size_t index = std::stoul(tag.substr(colon + 1));
-    if (tag.compare(0, colon, "close") == 0) return {index, true};
-    if (!hit.block) hit.block = index;
+    return {std::stoul(tag.substr(colon + 1)), tag.compare(0, colon, "close") == 0};
   }
-  return hit;
+  return {};
 }
 
 // The canvas point under a pointer event (the scrolled-away part counted).
@@ -94,6 +94,9 @@ void draw_day() {
   }
   const std::vector<Block>& blocks = shown_day();
   const std::vector<int> indents = block_indents(blocks, width);
+  // The selected block's cross goes on top of everything: a block pressed by its
+  // edge can be removed even where a later block covers its cross.
+  std::function<void()> selected_cross;
   for (size_t i = 0; i < blocks.size(); ++i) {
     const Block& b = blocks[i];
     const long long from = start_minutes(b);
@@ -112,9 +115,16 @@ void draw_day() {
     else
       tk::canvas_text(c, tx + float(tk::text_width(NAME_FONT, name)) + 8, ty, span, TIME_FONT, WHITE, tk::Anchor::NW,
                       tag);
-    tk::canvas_text(c, x1 - 14, y0 - 1 + 13, icon(ICON_CLOSE), icon_font(11), WHITE, tk::Anchor::Centre,
-                    tag_of("close", i));
+    auto cross = [c, x1, y0, i] {
+      tk::canvas_text(c, x1 - 14, y0 - 1 + 13, icon(ICON_CLOSE), icon_font(11), WHITE, tk::Anchor::Centre,
+                      tag_of("close", i));
+    };
+    if (p.selected == i)
+      selected_cross = cross;
+    else
+      cross();
   }
+  if (selected_cross) selected_cross();
   tk::canvas_scroll_to(c, p.scroll);
   draw_scrollbar();
 }
@@ -355,8 +365,11 @@ void on_canvas_motion(const tk::PointerEvent& e) {
   const long long travel = static_cast<long long>(y) - d.press_y;
   const long long delta = snap(travel * SLOT_MINUTES / ITINERARY_SLOT_HEIGHT);
   Block& b = day[d.block];
+  // The length is held within the day first: a block longer than the day can only
+  // start at midnight.
+  const long long latest_start = DAY_MINUTES - std::min<long long>(b.minutes, DAY_MINUTES);
   if (d.kind == PlannerDrag::Kind::Move)
-    b.start = start_text(std::clamp<long long>(d.start + delta, 0, DAY_MINUTES - b.minutes));
+    b.start = start_text(std::clamp<long long>(d.start + delta, 0, latest_start));
   else
     b.minutes = std::clamp<long long>(d.minutes + delta, SLOT_MINUTES, DAY_MINUTES - start_minutes(b));
   draw_day();
@@ -386,16 +399,36 @@ void on_chip(int day) {
   refresh();
 }
 
+void show_undo() {
+  PlannerPage& p = state();
+  if (tk::exists(p.undo_button)) tk::set_visible(p.undo_button, !p.before_apply.empty());
+}
+
 void on_apply() {
   PlannerPage& p = state();
   if (!p.apply_mode) {
     p.apply_mode = true;
     p.targets.clear();
   } else {
-    if (!p.targets.empty()) p.plan = apply_day(p.plan, p.day, {p.targets.begin(), p.targets.end()});
+    if (!p.targets.empty()) {
+      p.before_apply.clear();
+      for (int t : p.targets) p.before_apply[t] = p.plan.days[size_t(t)];
+      p.plan = apply_day(p.plan, p.day, {p.targets.begin(), p.targets.end()});
+    }
     p.apply_mode = false;
     p.targets.clear();
   }
+  show_undo();
+  refresh();
+}
+
+// The days the last "Apply to" overwrote get back what they held.
+void on_undo_apply() {
+  PlannerPage& p = state();
+  for (auto& [day, blocks] : p.before_apply) p.plan.days[size_t(day)] = std::move(blocks);
+  if (p.before_apply.count(p.day)) p.selected.reset();
+  p.before_apply.clear();
+  show_undo();
   refresh();
 }
 
@@ -422,13 +455,18 @@ std::string block_span(const Block& b) {
 std::vector<int> block_indents(const std::vector<Block>& blocks, int width) {
   // However many blocks overlap, each keeps a width that can be seen and pointed at.
   const int most = std::max(0, width - 10 - (ITINERARY_GUTTER + 6) - MIN_BLOCK_WIDTH);
-  std::vector<int> out;
+  std::vector<int> depth;
+  int deepest = 0;
   for (size_t i = 0; i < blocks.size(); ++i) {
     int earlier = 0;
     for (size_t j = 0; j < i; ++j)
       if (overlaps(blocks[j], blocks[i])) ++earlier;
-    out.push_back(std::min(most, earlier * ITINERARY_OVERLAP_INDENT));
+    depth.push_back(earlier);
+    deepest = std::max(deepest, earlier);
   }
+  const int step = deepest > 0 ? std::min(ITINERARY_OVERLAP_INDENT, most / deepest) : ITINERARY_OVERLAP_INDENT;
+  std::vector<int> out;
+  for (int d : depth) out.push_back(std::min(most, d * step));
   return out;
 }
 
@@ -506,6 +544,15 @@ PageCommit build_itinerary_page(tk::ElementId parent) {
   tk::set_text_colour(apply_text, TEXT_COLOR);
   tk::pack(apply_text, {.side = tk::Side::Left, .padx = {0, 12}, .pady = {8, 8}});
   tk::on_click(p.apply_button, on_apply);
+  p.undo_button = tk::add_button(top, "Undo", on_undo_apply);
+  tk::set_font(p.undo_button, FONT_SMALL);
+  tk::set_fill(p.undo_button, BG_COLOR);
+  tk::set_hover_fill(p.undo_button, SECONDARY_BG);
+  tk::set_text_colour(p.undo_button, TEXT_COLOR);
+  tk::set_radius(p.undo_button, CORNER_RADIUS);
+  tk::set_cursor(p.undo_button, tk::Cursor::Hand);
+  tk::pack(p.undo_button, {.side = tk::Side::Left, .padx = {8, 0}});
+  show_undo();
 
   tk::ElementId bottom = tk::add_frame(right);
   tk::set_fill(bottom, BG_COLOR);

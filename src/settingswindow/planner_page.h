@@ -55,12 +55,16 @@ struct PlannerPage {
   std::optional<size_t> selected;
   bool apply_mode = false;
   std::set<int> targets;
+  // The days as they were before the last "Apply to", until it is undone or the
+  // window is saved or closed.
+  std::map<int, std::vector<Block>> before_apply;
   PlannerDrag drag;
   int scroll = 0;  // the canvas's view offset, whole slots
   bool bar_held = false;
 
   // What is on screen.
-  tk::ElementId page = 0, hint = 0, sources = 0, chip_box = 0, apply_button = 0, apply_glyph = 0, canvas = 0,
+  tk::ElementId page = 0, hint = 0, sources = 0, chip_box = 0, apply_button = 0, apply_glyph = 0, undo_button = 0,
+                canvas = 0,
                 scrollbar = 0, line = 0, ask_box = 0, lock_box = 0, override_box = 0;
   std::array<tk::ElementId, 7> chips{};
   std::map<std::string, tk::ElementId> source_rows;  // name -> row
@@ -72,7 +76,9 @@ void reset_planner_page();
 
 // "{start}–{end}", the end "24:00" at or after midnight.
 std::string block_span(const Block& b);
-// The x where each block of a day is drawn from (after its overlap indent).
+// The x where each block of a day is drawn from (after its overlap indent): each
+// overlapping earlier block moves it on by a step, narrower in a deep stack so that
+// every block keeps an edge to press.
 std::vector<int> block_indents(const std::vector<Block>& blocks, int width);
 // The view offset that shows the minute at the top, kept within the day.
 void scroll_planner_to(int offset);

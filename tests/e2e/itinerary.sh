@@ -1,6 +1,6 @@
 # The itinerary as a person meets it, with the plan written into config.json before
 # the start. A block that does not ask starts its session by itself within two
-# seconds of its minute. A block that asks fills in "write 1m" while the day's
+# seconds of its minute, and two such blocks back to back run one after the other. A block that asks fills in "write 1m" while the day's
 # summary is unanswered; once the summary is answered (a block switched off, a gap
 # opened into the add form, "Carry on") the next one is announced and "Open" starts it.
 source "$ROOT/tests/e2e/lib/e2e.sh"
@@ -56,6 +56,38 @@ wait_for "the Windows taskbar is hidden" 5 taskbar_is 0
 check "the strip is shown" [ "$(wintool state 'Hushden strip')" = shown ]
 check "the question window is hidden" [ "$(wintool state Hushden)" = hidden ]
 wintool wait-window Hushden 75000 >/dev/null || fail "the question came back at the end"
+wintool close Hushden
+wait_exit $app 15
+check "the program ended (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
+
+# ---- two blocks back to back, neither asking ------------------------------------------
+# The first block's session ends as planned and hands over to the second, wherever the
+# program's tick falls within the second of the new block's minute.
+data=$(new_data_folder itinerary-back-to-back)
+E2E_DATA=$data
+read -r start epoch day <<<"$(next_minute)"
+if [ "$(date -d "@$((epoch + 60))" +%H%M)" -gt 2330 ] || [ "$(date -d "@$((epoch + 60))" +%F)" != "$day" ]; then
+  echo "note: no start after 23:30; waiting for the next day"
+  wait_until $(( $(date -d "$day 23:59:59" +%s) + 5 ))
+  read -r start epoch day <<<"$(next_minute)"
+fi
+second=$(date -d "@$((epoch + 60))" +%H:%M)
+cat >"$data/config.json" <<JSON
+{"start_at_login_set_up": true, "desktop_shortcut_offered": true,
+ "itinerary": $(week_of "$(block_json "$start" 1 write false), $(block_json "$second" 1 read false)"),
+ "itinerary_today": {"date": "$day", "answered": true, "agreed": true, "skipped": [], "extra": []}}
+JSON
+start_packaged "$data"
+wait_until $((epoch - 3))
+wait_for "the first block's session begins at $start" 10 query_is 'SELECT intention FROM sessions' "write"
+wait_until $((epoch + 60))
+wait_for "the second block's session follows at $second" 10 \
+  query_is 'SELECT id, intention, end_reason FROM sessions ORDER BY id' "$(printf '1|write|itinerary\n2|read|')"
+check "the strip stays up" [ "$(wintool state 'Hushden strip')" = shown ]
+check "the question window stays hidden" [ "$(wintool state Hushden)" = hidden ]
+check "the hand-over is written in the log" log_has "$data" "Itinerary: the session of the block before hands over to 'read'"
+wintool wait-window Hushden 75000 >/dev/null || fail "the question came back at the end of the second"
+check "the second ended by its timer" query_is 'SELECT end_reason FROM sessions WHERE id = 2' timer
 wintool close Hushden
 wait_exit $app 15
 check "the program ended (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
