@@ -6,6 +6,7 @@
 #include "toolkit/core.h"
 #include "toolkit/elements.h"
 #include "toolkit/headless/headless.h"
+#include "toolkit/headless/keys.h"
 #include "winlayer/sim/sim.h"
 #include "winlayer/winlayer.h"
 
@@ -95,6 +96,7 @@ void entry_created(core::WindowState&, core::Element&) {}
 void entry_sync(core::WindowState&, core::Element&) {}
 void entry_set_text(core::Element&) {}
 void entry_focus(core::Element&) {}
+void focus_to_window(core::WindowState&) {}
 void entry_destroyed(core::Element&) {}
 
 float text_width(const Font& f, const std::string& t) {
@@ -212,6 +214,8 @@ void type_text(WindowId w, const std::string& t) {
 }
 
 void request_close(WindowId w) { core::close_requested(w); }
+
+void press_hot_key(WindowId w, int id) { core::hot_key_pressed(w, id); }
 
 void move_pointer(WindowId w, int x, int y) {
   auto* ws = core::find(w);

@@ -1,10 +1,16 @@
 // The simulated Windows: an in-memory world that tests set up and inspect.
 #include "common/localtime.h"
 #include "winlayer/host_refusals.h"
+#include "winlayer/sim/hot_keys.h"
 #include "winlayer/sim/sim.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden::sim {
+
+HotKeys& hot_keys() {
+  static HotKeys keys;
+  return keys;
+}
 
 static World& the_world() {
   static World w;
@@ -19,6 +25,7 @@ void reset() {
   the_world().local_us = local_us_from(2026, 3, 2, 9, 0, 0);
   the_world().steady_ms = 1000000;
   host_refusals() = HostRefusals{};
+  hot_keys() = HotKeys{};
 }
 
 void advance_clock_ms(int64_t ms) {
