@@ -235,8 +235,10 @@ TEST_F(Keyboard, TheQuickMenuOpensAndIsWalkedAndLeftFromTheKeyboard) {
   hl::press_key(strip, space());
   const tk::WindowId again = quick_menu_window();
   ASSERT_TRUE(again);
-  // Down to "Options", the last row, and Return.
+  // Down to the last row, which stays; Up to "Options" above it, and Return.
   for (int i = 0; i < 12; ++i) hl::press_key(again, tk::Key::Down);
+  EXPECT_EQ(tk::text(tk::focused_element(again)), "Lock the door");
+  hl::press_key(again, tk::Key::Up);
   EXPECT_EQ(tk::text(tk::focused_element(again)), "Options");
   hl::press_key(again, tk::Key::Return);
   EXPECT_TRUE(settings_window_open());

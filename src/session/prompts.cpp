@@ -202,6 +202,7 @@ tk::WindowId prompt_for_password(const std::string& text, std::function<void(con
     bool reveal = tk::is_masked(field);
     tk::set_masked(field, !reveal);
     tk::set_text(toggle, reveal ? "Hide" : "Show");
+    tk::focus_element(field);  // the typing goes on in the field
   });
   tk::pack(toggle, {.side = tk::Side::Left, .padx = {6, 0}});
 

@@ -234,8 +234,10 @@ std::optional<RingPlace> focus_ring_place(WindowState& ws) {
   Rect clip{0, 0, ws.options.width, ws.options.height};
   for (Element* p = element(el->parent); p; p = element(p->parent))
     if (p->role == Role::ScrollArea) clip = intersect(clip, p->rect);
-  const Rect ring = ring_rect(*el);
-  if (intersect(ring, clip).width == 0) return std::nullopt;
+  // Where the window or a scroll area cuts the ring, it is drawn inside that edge (an
+  // element as tall as the strip keeps its ring whole).
+  const Rect ring = intersect(ring_rect(*el), clip);
+  if (ring.width < 2 * FOCUS_RING_WIDTH || ring.height < 2 * FOCUS_RING_WIDTH) return std::nullopt;
   return RingPlace{ring, clip};
 }
 

@@ -1,6 +1,6 @@
 # A session from the keyboard alone, with no pointer event at all: "write for 5m" typed
 # into the opening screen; Ctrl+Alt+H brings the keyboard to the strip, Return opens the
-# quick menu, Down to "Options" and Return; in Options Tab goes to the first check box
+# quick menu, Down and Up to "Options" and Return; in Options Tab goes to the first check box
 # ("Show itinerary"), Space ticks it, Return saves (config.json holds the change); on
 # the Rooms page Tab reaches an app tile; back on the strip the quick menu's first row
 # ends the session. Screenshots of the focus ring on the strip's chip, a menu row (a
@@ -8,6 +8,7 @@
 source "$ROOT/tests/e2e/lib/e2e.sh"
 data=$(new_data_folder keyboard)
 E2E_DATA=$data
+word=""; chrome=""  # no fake apps here
 
 cat >"$data/config.json" <<'JSON'
 {"start_at_login_set_up": true, "desktop_shortcut_offered": true, "tray_hint_seen": true,
@@ -56,7 +57,8 @@ read -r _ menu_left menu_top menu_right menu_bottom <<<"$(wintool wait-window 'H
 read -r len _ _ <<<"$(longest_ring_run "$SHOTS/keyboard-menu-row.png" "$menu_left" "$menu_top" \
   $((menu_right - menu_left)) $((menu_bottom - menu_top)))"
 check "a ring shows round the menu's first row, a button (a run of $len pixels)" [ "$len" -ge 150 ]
-xdotool key --delay 60 Down Down Down Down Down Down Down Down Down Down Down Down
+# Down to the last row ("Lock the door"), then Up to "Options" above it.
+xdotool key --delay 60 Down Down Down Down Down Down Down Down Down Down Down Down Up
 xdotool key Return
 wintool wait-window Options 5000 >/dev/null || fail "Down to \"Options\" and Return open the settings window"
 in_front Options
@@ -69,15 +71,17 @@ read -r len _ _ <<<"$(longest_ring_run "$SHOTS/keyboard-check-box.png" 0 0 $((sc
 check "a ring shows round the check box (a run of $len pixels)" [ "$len" -ge 24 ]
 xdotool key space
 # Back to the "Rooms" tab, Space shows its page; Tab until the ring goes round an app
-# tile (a run as wide as a tile, right of the middle of the screen).
+# tile (a run as wide as a tile, right of the list column).
 xdotool key --delay 80 shift+Tab shift+Tab shift+Tab
 xdotool key space
 sleep 1
 found=0
-for i in $(seq 1 60); do
+# Past the first rows of the list at once (a screenshot per key costs seconds here).
+xdotool key --delay 80 Tab Tab Tab Tab Tab Tab Tab Tab
+for i in $(seq 1 40); do
   xdotool key Tab; sleep 0.3
   import -window root "$E2E_TMP/tab.png"
-  read -r len _ _ <<<"$(longest_ring_run "$E2E_TMP/tab.png" $((screen_width / 2)) 60 $((screen_width / 2)) $((screen_height - 160)))"
+  read -r len _ _ <<<"$(longest_ring_run "$E2E_TMP/tab.png" 340 60 $((screen_width - 340)) $((screen_height - 160)))"
   if [ "$len" -ge 90 ] && [ "$len" -le 110 ]; then found=1; cp "$E2E_TMP/tab.png" "$SHOTS/keyboard-tile.png"; break; fi
 done
 xdotool key Return
