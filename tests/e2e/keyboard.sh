@@ -71,18 +71,19 @@ read -r len _ _ <<<"$(longest_ring_run "$SHOTS/keyboard-check-box.png" 0 0 $((sc
 check "a ring shows round the check box (a run of $len pixels)" [ "$len" -ge 24 ]
 xdotool key space
 # Back to the "Rooms" tab, Space shows its page; Tab until the ring goes round an app
-# tile (a run as wide as a tile, right of the list column).
+# tile (right of the list column).
 xdotool key --delay 80 shift+Tab shift+Tab shift+Tab
 xdotool key space
 sleep 1
 found=0
 # Past the first rows of the list at once (a screenshot per key costs seconds here).
-xdotool key --delay 80 Tab Tab Tab Tab Tab Tab Tab Tab
-for i in $(seq 1 40); do
+xdotool key --delay 80 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
+for i in $(seq 1 24); do
   xdotool key Tab; sleep 0.3
   import -window root "$E2E_TMP/tab.png"
   read -r len _ _ <<<"$(longest_ring_run "$E2E_TMP/tab.png" 340 60 $((screen_width - 340)) $((screen_height - 160)))"
-  if [ "$len" -ge 90 ] && [ "$len" -le 110 ]; then found=1; cp "$E2E_TMP/tab.png" "$SHOTS/keyboard-tile.png"; break; fi
+  # A tile is 92 pixels wide; its ring's straight top is that less the rounded corners.
+  if [ "$len" -ge 60 ] && [ "$len" -le 92 ]; then found=1; cp "$E2E_TMP/tab.png" "$SHOTS/keyboard-tile.png"; break; fi
 done
 xdotool key Return
 wait_for "Return saves and closes Options" 5 'state_is Options none || state_is Options hidden'
