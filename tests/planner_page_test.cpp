@@ -12,6 +12,7 @@
 #include "support/fixture.h"
 #include "support/page_window.h"
 #include "toolkit/headless/headless.h"
+#include "toolkit/keyboard.h"
 
 namespace hushden {
 namespace {
@@ -145,6 +146,45 @@ TEST_F(Planner, MovingAndResizingStopAtTheEdgesOfTheDay) {
     EXPECT_EQ(day()[0].minutes, c.minutes) << c.what;
     EXPECT_EQ(planner_page().selected, 0u) << c.what;
   }
+}
+
+TEST_F(Planner, TheKeysChooseMoveAndResizeBlocksInTheDraggingSteps) {
+  monday({make_block("write", 540), make_block("read", 23 * 60)});
+  build();
+  show_monday();
+  const tk::ElementId canvas = planner_page().canvas;
+  ASSERT_TRUE(tk::is_focusable(canvas));
+  tk::focus_element(canvas);
+  auto key = [&](tk::Key k, bool shift = false) {
+    tk::KeyEvent e;
+    e.key = k;
+    e.shift = shift;
+    hl::press_key(window, e);
+  };
+  struct Step {
+    tk::Key key;
+    bool shift;
+    const char* write_start;
+    long long write_minutes, read_minutes;
+  } steps[] = {
+      {tk::Key::Right, false, "09:00", 60, 60},  // the first block chosen
+      {tk::Key::Down, false, "09:30", 60, 60},  {tk::Key::Up, false, "09:00", 60, 60},
+      {tk::Key::Down, true, "09:00", 90, 60},   {tk::Key::Up, true, "09:00", 60, 60},
+      {tk::Key::Up, true, "09:00", 30, 60},     {tk::Key::Up, true, "09:00", 30, 60},  // a slot at least
+      {tk::Key::Right, false, "09:00", 30, 60}, {tk::Key::Down, false, "09:00", 30, 60},  // read: no room below
+      {tk::Key::Down, true, "09:00", 30, 60},
+  };
+  for (const Step& s : steps) {
+    key(s.key, s.shift);
+    ASSERT_EQ(day().size(), 2u);
+    EXPECT_EQ(day()[0].start, s.write_start);
+    EXPECT_EQ(day()[0].minutes, s.write_minutes);
+    EXPECT_EQ(day()[1].minutes, s.read_minutes);
+  }
+  EXPECT_EQ(planner_page().selected, 1u);
+  key(tk::Key::Delete);
+  ASSERT_EQ(day().size(), 1u);
+  EXPECT_EQ(day()[0].intention, "write");
 }
 
 TEST_F(Planner, ThePressEightPixelsAboveTheEndResizesNineMoves) {

@@ -1,5 +1,6 @@
 // Under Wine: one full repaint of a full-screen window holding 60 rounded buttons and
-// their labels, through WM_PAINT (GDI+ into the back buffer, then to the screen).
+// their labels, through WM_PAINT (GDI+ into the back buffer, then to the screen), and
+// the focus ring moved from button to button by Tab.
 #include <windows.h>
 
 #include <algorithm>
@@ -35,7 +36,19 @@ int main() {
     auto img = tk::win32::render_window(scene.window);
     offscreen.push_back(now_ms() - t0);
   }
+  // The focus ring moving with Tab from button to button: the key handled and the
+  // old and the new ring repainted (a frame at 60 Hz is 16.7 ms).
+  tk::focus(scene.window);
+  tk::win32::pump_messages(100);
+  std::vector<double> ring;
+  for (int i = 0; i < 60; ++i) {
+    double t0 = now_ms();
+    SendMessageW(hwnd, WM_KEYDOWN, VK_TAB, 0);
+    UpdateWindow(hwnd);
+    ring.push_back(now_ms() - t0);
+  }
   report("full repaint (WM_PAINT)", repaint);
+  report("focus ring moved by Tab (key and repaint)", ring);
   report("layout of the tree", layout);
   report("paint into a picture (with read-back)", offscreen);
   tk::destroy(scene.window);

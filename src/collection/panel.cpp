@@ -19,6 +19,7 @@
 #include "strip/appbuttons.h"
 #include "controls/chip.h"
 #include "controls/look.h"
+#include "toolkit/keyboard.h"
 
 namespace hushden {
 
@@ -163,6 +164,10 @@ tk::ElementId add_cross(tk::ElementId frame, const std::string& tip, const std::
   attach_hover_popup(cross, tip, true);
   bind_row_hover(frame, {{cross, fixed_colour(CROSS_POINTED)}}, fixed_colour(SECONDARY_BG), fixed_colour(SECONDARY_BG),
                  fixed_colour(SECONDARY_BG));
+  // With the keyboard on it the cross shows as under the pointer.
+  tk::on_focus_change(cross, [cross, frame](bool focused) {
+    tk::set_text_colour(cross, focused ? CROSS_POINTED : tk::pointer_inside(frame) ? REMOVE_HOVER : SECONDARY_BG);
+  });
   return cross;
 }
 
@@ -215,6 +220,7 @@ CollectionState::Row add_row(tk::ElementId parent, const std::string& text, cons
     tk::set_text_colour(r.tick, SOFT_TEXT_COLOR);
     tk::set_hover_text_colour(r.tick, ACCENT_COLOR);
     tk::set_cursor(r.tick, tk::Cursor::Hand);
+    tk::set_focusable(r.tick, false);  // the row's button does the same from the keyboard
     tk::pack(r.tick, {.side = tk::Side::Left, .padx = {indent, 0}});
     tk::set_accessible_role(r.tick, tk::AccessRole::CheckBox);
     tk::set_accessible_name(r.tick, text);
@@ -226,7 +232,7 @@ CollectionState::Row add_row(tk::ElementId parent, const std::string& text, cons
   const std::string shown = ellipsize(text, RETRIEVAL_NAME_LIMIT);
   r.button = tk::add_button(r.frame, shown, action);
   style_row_button(r.button, app_row);
-  if (!action) tk::set_cursor(r.button, tk::Cursor::Arrow);
+  if (!action) tk::set_cursor(r.button, tk::Cursor::Arrow), tk::set_focusable(r.button, false);
   if (shown != text) attach_hover_popup(r.button, text, true);
   if (item) {
     add_cross(r.frame, PERMANENT_DISMISS_TIP, text, [name = *item] { dismiss_item(name); });
@@ -382,6 +388,7 @@ void show_retrieval_panel(bool from_menu) {
   c.body = tk::add_frame(root);
   tk::set_fill(c.body, SECONDARY_BG);
   tk::pack(c.body, {.fill = tk::Fill::X});
+  tk::set_focus_group(c.body, tk::Arrows::UpDown);
 
   // One group per app: those of the items in the order first met, then the offered
   // apps that have no items. Apps dismissed from the panel stay out this session.
@@ -431,6 +438,12 @@ void show_retrieval_panel(bool from_menu) {
   tk::show(w);
   give_window_the_foreground(w);
   tk::focus(w);
+  // The keyboard starts on the first row.
+  for (const CollectionState::Row& r : c.rows)
+    if (tk::is_focusable(r.button)) {
+      tk::focus_element(r.button);
+      break;
+    }
 }
 
 void hide_retrieval_panel() {

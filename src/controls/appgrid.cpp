@@ -8,6 +8,7 @@
 #include "common/utf8.h"
 #include "common/text.h"
 #include "controls/chip.h"
+#include "toolkit/keyboard.h"
 
 namespace hushden {
 
@@ -106,6 +107,7 @@ tk::ElementId make_tile_button(GridState& g) {
   tk::set_fill(b, g.options.bg);
   tk::set_hover_fill(b, g.options.hover);
   tk::set_cursor(b, tk::Cursor::Hand);
+  tk::set_focusable(b, true);
   return b;
 }
 
@@ -152,7 +154,10 @@ void rebuild(const std::shared_ptr<GridState>& gp, std::vector<std::string> usua
     auto s = weak.lock();
     if (!s) return;
     s->expanded = !s->expanded;
+    // The tiles are made anew: the keyboard stays on this tile.
+    const bool keyboard_here = tk::focus_within(s->frame);
     show_grid(s, s->wanted);
+    if (keyboard_here && tk::exists(s->more)) tk::focus_element(s->more);
   });
   put_in_cell(g, g.more, g.apps.size());
 }
@@ -253,6 +258,7 @@ void build_add_line(const std::shared_ptr<GridState>& gp) {
   tk::set_font(g.chevron, icon_font(12));
   tk::set_text_colour(g.chevron, SOFT_TEXT_COLOR);
   tk::set_cursor(g.chevron, tk::Cursor::Hand);
+  tk::set_focusable(g.chevron, true);
   tk::pack(g.chevron, {.side = tk::Side::Left, .padx = {12, 0}});
   attach_hover_popup(g.chevron, ADD_APP_TIP, true);
   g.line = tk::add_frame(g.options.toggle_parent);
@@ -299,6 +305,7 @@ AppGrid build_app_grid(tk::ElementId parent, const AppGridSources& sources, cons
   g->sources = sources;
   g->options = options;
   g->frame = tk::add_frame(parent);
+  tk::set_focus_group(g->frame, tk::Arrows::All);
   tk::pack(g->frame, {.side = tk::Side::Top, .anchor = tk::Anchor::NW});
   g->note = tk::add_label(parent, MISSING_APPS_NOTE);
   tk::set_font(g->note, FONT_SMALL);

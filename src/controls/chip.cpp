@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/log.h"
+#include "toolkit/keyboard.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {
@@ -103,6 +104,22 @@ tk::ElementId create_status_chip(tk::ElementId parent, std::function<void()> on_
   });
   auto action = on_click ? std::move(on_click) : std::function<void()>(open_quick_settings);
   tk::on_press(frame, [action](const tk::PointerEvent&) { action(); });
+  // From the keyboard: Space or Return acts, and the focus shows what the pointer would.
+  tk::set_focusable(frame, true);
+  tk::on_activate(frame, action);
+  tk::on_focus_change(frame, [frame](bool focused) {
+    ChipInfo* info = info_of(frame);
+    if (!info) return;
+    tk::set_text_colour(info->label, focused ? info->hover_colour : TEXT_COLOR);
+    if (!info->show_popup) return;
+    if (focused)
+      show_hover_popup(frame, [frame] {
+        ChipInfo* i = info_of(frame);
+        return i ? i->detail : std::string();
+      }, false);
+    else
+      hide_status_popup();
+  });
   return frame;
 }
 

@@ -1,10 +1,12 @@
 #include "controls/lists.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "common/utf8.h"
 #include "common/text.h"
 #include "controls/chip.h"
+#include "toolkit/keyboard.h"
 
 namespace hushden {
 
@@ -105,7 +107,20 @@ ListRow render_list_row(tk::ElementId parent, const std::string& label, bool sel
       tk::set_hover_fill(c, st->selected ? ACCENT_COLOR : SECONDARY_BG);
     }
   };
-  auto make_controls = [st, frame, text, label, options, row_rest, row_hover, glyph_idle, glyph_revealed, style] {
+  // The keyboard came to the row or left it: its controls can be reached (and show)
+  // only while the focus is on the row's text or on one of them.
+  auto reveal = std::make_shared<std::function<void()>>();
+  auto follow_keyboard = [st, frame, reveal, style](bool) {
+    if (!tk::exists(frame)) return;
+    const bool within = tk::focus_within(frame);
+    for (tk::ElementId c : st->controls) tk::set_focusable(c, within);
+    if (within && *reveal)
+      (*reveal)();
+    else if (!within && !tk::pointer_inside(frame))
+      style();
+  };
+  auto make_controls = [st, frame, text, label, options, row_rest, row_hover, glyph_idle, glyph_revealed, style, reveal,
+                        follow_keyboard] {
     if (!st->controls.empty() || (!options.on_promote && !options.on_demote && !options.on_remove)) return;
     std::vector<RowControl> controls;
     struct ControlKind {
@@ -137,12 +152,22 @@ ListRow render_list_row(tk::ElementId parent, const std::string& label, bool sel
     tk::pack(text, {.side = tk::Side::Left, .fill = tk::Fill::X, .expand = true,
                     .padx = {LIST_BUTTON_TEXT_INSET, 4}});
     // The row's own state is held by the handlers, never by itself.
-    std::function<void()> reveal = bind_row_hover(frame, controls, row_hover, glyph_idle, row_rest, glyph_revealed);
+    *reveal = bind_row_hover(frame, controls, row_hover, glyph_idle, row_rest, glyph_revealed);
     style();
-    if (tk::pointer_inside(frame)) reveal();
+    if (tk::pointer_inside(frame)) (*reveal)();
+    for (tk::ElementId c : st->controls) {
+      tk::set_focusable(c, tk::focus_within(frame));
+      tk::on_focus_change(c, follow_keyboard);
+    }
   };
   tk::pack(text, {.side = tk::Side::Left, .fill = tk::Fill::X, .expand = true,
                   .padx = {LIST_BUTTON_TEXT_INSET, LIST_BUTTON_TEXT_INSET}});
+  tk::on_focus_change(text, [make_controls, follow_keyboard](bool focused) {
+    if (focused) make_controls();
+    follow_keyboard(focused);
+  });
+  tk::set_focus_group(frame, tk::Arrows::LeftRight);
+  tk::set_focus_group(parent, tk::Arrows::UpDown);
   tk::on_enter(frame, make_controls);
   tk::on_leave(frame, [st, frame, style] {
     if (st->controls.empty()) tk::after(ROW_HOVER_RESET_MS, [frame, style] {
@@ -170,6 +195,10 @@ tk::ElementId render_removable_row(tk::ElementId parent, const std::string& labe
   tk::ElementId cross = icon_button(row, ICON_CLOSE, 26, 26, std::move(on_remove));
   tk::set_accessible_name(cross, "Remove " + label);
   tk::set_text_colour(cross, SECONDARY_BG);
+  // With the keyboard on it the cross shows as under the pointer.
+  tk::on_focus_change(cross, [cross, row](bool focused) {
+    tk::set_text_colour(cross, focused ? CROSS_POINTED : tk::pointer_inside(row) ? REMOVE_HOVER : SECONDARY_BG);
+  });
   tk::pack(cross, {.side = tk::Side::Right, .padx = {0, 4}});
   tk::ElementId text = tk::add_label(row, label);
   tk::set_font(text, FONT_BODY);
@@ -323,6 +352,46 @@ Dropdown build_dropdown(tk::ElementId parent, const std::vector<std::string>& va
       s->d.open();
   };
   for (tk::ElementId e : {d.box, d.label, d.chevron}) tk::on_press(e, toggle);
+  // From the keyboard: Space opens and closes it; while it is open Up and Down move
+  // the highlight, Return or Space takes the highlighted value and Escape closes only
+  // the list. Tab closes it and goes on.
+  tk::set_focusable(d.box, true);
+  tk::on_activate(d.box, [weak, variable, draw] {
+    auto s = weak.lock();
+    if (!s) return;
+    if (s->open) {
+      if (s->highlighted >= 0) return s->d.choose(s->d.values[size_t(s->highlighted)]);
+      return s->d.close();
+    }
+    s->d.open();
+    auto at = std::find(s->d.values.begin(), s->d.values.end(), variable ? *variable : std::string());
+    s->highlighted = at == s->d.values.end() ? -1 : int(at - s->d.values.begin());
+    draw();
+  });
+  tk::on_element_key(d.box, [weak, draw](const tk::KeyEvent& k) {
+    auto s = weak.lock();
+    if (!s) return false;
+    const int n = int(s->d.values.size());
+    if (!s->open) {
+      if (k.key != tk::Key::Down || n == 0) return false;
+      tk::activate(s->d.box);
+      return true;
+    }
+    switch (k.key) {
+      case tk::Key::Down: s->highlighted = s->highlighted + 1 >= n ? 0 : s->highlighted + 1; break;
+      case tk::Key::Up: s->highlighted = s->highlighted <= 0 ? n - 1 : s->highlighted - 1; break;
+      case tk::Key::Return: tk::activate(s->d.box); return true;
+      case tk::Key::Escape: s->d.close(); return true;
+      case tk::Key::Tab: s->d.close(); return false;
+      default: return false;
+    }
+    draw();
+    return true;
+  });
+  tk::on_focus_change(d.box, [weak](bool focused) {
+    auto s = weak.lock();
+    if (s && !focused) s->d.close();
+  });
   tk::on_motion(d.list, [weak, row_at, draw](const tk::PointerEvent& e) {
     auto s = weak.lock();
     int row = row_at(e);

@@ -104,15 +104,21 @@ BinaryChoice make_binary_choice_navigable(tk::ElementId left, tk::ElementId righ
     }
   };
   paint();
+  // The selection follows the keyboard focus, and the focus the selection while it is
+  // on one of the two.
+  auto select = [selected, left, right, paint](tk::ElementId b) {
+    *selected = b;
+    paint();
+    const tk::ElementId other = b == left ? right : left;
+    if (tk::focused_element(tk::window_of(b)) == other) tk::focus_element(b);
+  };
+  for (tk::ElementId b : {left, right})
+    tk::on_focus_change(b, [select, b](bool focused) {
+      if (focused) select(b);
+    });
   BinaryChoice c;
-  c.select_left = [selected, left, paint] {
-    *selected = left;
-    paint();
-  };
-  c.select_right = [selected, right, paint] {
-    *selected = right;
-    paint();
-  };
+  c.select_left = [select, left] { select(left); };
+  c.select_right = [select, right] { select(right); };
   c.activate_selected = [selected] { tk::invoke(*selected); };
   return c;
 }
@@ -197,6 +203,7 @@ tk::WindowId prompt_for_password(const std::string& text, std::function<void(con
     bool reveal = tk::is_masked(field);
     tk::set_masked(field, !reveal);
     tk::set_text(toggle, reveal ? "Hide" : "Show");
+    tk::focus_element(field);  // the typing goes on in the field
   });
   tk::pack(toggle, {.side = tk::Side::Left, .padx = {6, 0}});
 

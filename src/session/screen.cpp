@@ -24,6 +24,7 @@
 #include "controls/chip.h"
 #include "controls/look.h"
 #include "strip/room.h"
+#include "toolkit/keyboard.h"
 #include "tray/door.h"
 #include "winlayer/winlayer.h"
 
@@ -283,6 +284,9 @@ void build_entry_area(tk::ElementId root) {
   tk::place(e.arrow, {.x = -6, .relx = 1, .rely = 0.5, .anchor = tk::Anchor::E});
   tk::set_accessible_name(e.arrow, "Start");
   tk::set_visible(e.arrow, false);
+  // Return in the field does what the arrow does: the keyboard stays in the field, and
+  // a click on the arrow leaves it there too.
+  tk::set_focusable(e.arrow, false);
 }
 
 void build_list(tk::ElementId root) {

@@ -122,6 +122,7 @@ PasswordRow password_row(tk::ElementId parent, const std::string& label_text, co
     const bool reveal = tk::is_masked(f);
     tk::set_masked(f, !reveal);
     tk::set_text(toggle, reveal ? "Hide" : "Show");
+    tk::focus_element(f);  // the typing goes on in the field
   });
   tk::pack(toggle, {.side = tk::Side::Left, .padx = {PASSWORD_TOGGLE_GAP, 0}});
   return r;

@@ -13,6 +13,7 @@
 #include "session/rooms.h"
 #include "session/screen.h"
 #include "settingswindow/pages.h"
+#include "toolkit/keyboard.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {
@@ -383,6 +384,41 @@ void on_canvas_release(const tk::PointerEvent&) {
   refresh();
 }
 
+// The keyboard on the canvas: Left and Right choose the previous or next block, Up and
+// Down move the chosen one a slot earlier or later (with Shift they make it a slot
+// shorter or longer), as dragging does, and Delete takes it away.
+bool on_canvas_key(const tk::KeyEvent& k) {
+  PlannerPage& p = state();
+  std::vector<Block>& day = shown_day();
+  if (day.empty() || k.alt || k.ctrl) return false;
+  const size_t last = day.size() - 1;
+  const bool chosen = p.selected && *p.selected < day.size();
+  switch (k.key) {
+    case tk::Key::Left: p.selected = chosen && *p.selected > 0 ? *p.selected - 1 : 0; break;
+    case tk::Key::Right: p.selected = chosen ? std::min(*p.selected + 1, last) : 0; break;
+    case tk::Key::Up:
+    case tk::Key::Down: {
+      if (!chosen) return false;
+      Block& b = day[*p.selected];
+      const long long step = k.key == tk::Key::Up ? -SLOT_MINUTES : SLOT_MINUTES;
+      if (k.shift)
+        b.minutes = std::clamp<long long>(b.minutes + step, SLOT_MINUTES, DAY_MINUTES - start_minutes(b));
+      else
+        b.start = start_text(std::clamp<long long>(start_minutes(b) + step, 0, DAY_MINUTES - b.minutes));
+      sort_day();
+      break;
+    }
+    case tk::Key::Delete:
+      if (!chosen) return false;
+      day.erase(day.begin() + long(*p.selected));
+      p.selected.reset();
+      break;
+    default: return false;
+  }
+  refresh();
+  return true;
+}
+
 // ---- day chips and "Apply to" ------------------------------------------------------------
 
 void on_chip(int day) {
@@ -591,6 +627,8 @@ PageCommit build_itinerary_page(tk::ElementId parent) {
   tk::set_accessible_name(p.canvas, "The week's plan");
   tk::on_motion(p.canvas, on_canvas_motion);
   tk::on_release(p.canvas, on_canvas_release);
+  tk::set_focusable(p.canvas, true);
+  tk::on_element_key(p.canvas, on_canvas_key);
   auto wheel = [](const tk::PointerEvent& e) {
     scroll_planner_to(state().scroll - e.wheel * ITINERARY_SLOT_HEIGHT);
   };

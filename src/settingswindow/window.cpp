@@ -13,6 +13,7 @@
 #include "settings/working.h"
 #include "strip/placement.h"
 #include "strip/room.h"
+#include "toolkit/keyboard.h"
 #include "toolkit/native.h"
 #include "tray/door.h"
 #include "winlayer/winlayer.h"
@@ -156,6 +157,8 @@ void build_settings_window(const std::string& known_settings_password, const std
     tk::pack(tab, {.side = tk::Side::Left, .padx = {0, name == SETTINGS_TABS.back() ? 0 : 28}});
     o.tabs[name] = tab;
   }
+  // Left and Right go along the tabs; Space shows the focused one's page.
+  tk::set_focus_group(header, tk::Arrows::LeftRight);
 
   // "Save" and "Cancel" at the foot, the banner above them.
   tk::ElementId footer = tk::add_frame(root);
@@ -187,7 +190,9 @@ void build_settings_window(const std::string& known_settings_password, const std
   o.general = build_general_page(o.pages["General"], config(), known_settings_password);
   o.built.insert("General");
 
-  // Keys: the choice between Save and Cancel only outside text fields; Escape anywhere.
+  // Keys: the choice between Save and Cancel only outside text fields, whatever has the
+  // focus there (a check box, a button, a tab); Escape anywhere, once a control open
+  // inside the page (a dropdown's list) has had it.
   tk::on_key(w, [w](const tk::KeyEvent& k) {
     OpenSettings* o = open_window(w);
     if (!o) return false;

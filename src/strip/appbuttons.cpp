@@ -81,6 +81,15 @@ std::vector<std::string> strip_apps() {
   return names;
 }
 
+bool window_list_key(const std::string& name, const tk::KeyEvent& k);
+
+// The tile of the open window list the keyboard lights (-1: the keyboard is on the
+// app's button).
+int& keyboard_row() {
+  static int row = -1;
+  return row;
+}
+
 void add_button(tk::ElementId row, const std::string& name, const std::string& command) {
   AppButton b;
   b.command = command;
@@ -104,6 +113,15 @@ void add_button(tk::ElementId row, const std::string& name, const std::string& c
   tk::ElementId button = b.button;
   tk::on_enter(button, [button, name] { show_window_list(button, name); });
   tk::on_leave(button, [] { schedule_window_list_hide(); });
+  // From the keyboard the list opens while the button has the focus, as under the
+  // pointer; Up goes into it.
+  tk::on_focus_change(button, [button, name](bool focused) {
+    if (focused)
+      show_window_list(button, name);
+    else
+      schedule_window_list_hide();
+  });
+  tk::on_element_key(button, [name](const tk::KeyEvent& k) { return window_list_key(name, k); });
   add_running_indicator(b.holder, name);
   app_buttons().buttons[name] = b;
 
@@ -167,6 +185,48 @@ void paint_tile(tk::ElementId tile, tk::ElementId box, tk::ElementId cross, bool
     for (tk::ElementId inner : tk::children(part)) tk::set_fill(inner, fill);
   }
   if (tk::exists(cross)) tk::set_text_colour(cross, lit ? MUTED_TEXT_COLOR : fill);
+}
+
+// A tile's parts: its heading holds the cross first; the box comes after the heading.
+void paint_tile(tk::ElementId tile, bool lit) {
+  const std::vector<tk::ElementId> parts = tk::children(tile);
+  if (parts.size() < 2) return;
+  const std::vector<tk::ElementId> heading = tk::children(parts[0]);
+  paint_tile(tile, parts[1], heading.empty() ? 0 : heading[0], lit);
+}
+
+// Keys on an app button while its window list is open: Up lights the first tile,
+// Left and Right move along the tiles, Return or Space chooses the lit window, Delete
+// closes it, Down or Escape goes back to the button.
+bool window_list_key(const std::string& name, const tk::KeyEvent& k) {
+  AppButtonsState& st = app_buttons();
+  if (st.window_list_app != name || !tk::window_exists(st.window_list) || st.rows.empty()) return false;
+  const int n = int(st.rows.size());
+  int& row = keyboard_row();
+  auto light = [&](int to) {
+    for (int i = 0; i < n; ++i) paint_tile(st.rows[size_t(i)].second, i == to);
+    row = to;
+  };
+  const bool space = k.key == tk::Key::Text && k.text == " ";
+  if (row < 0) {
+    if (k.key != tk::Key::Up) return false;
+    cancel_window_list_hide();
+    light(0);
+    return true;
+  }
+  switch (k.key) {
+    case tk::Key::Left: light(std::max(0, row - 1)); return true;
+    case tk::Key::Right: light(std::min(n - 1, row + 1)); return true;
+    case tk::Key::Up: return true;
+    case tk::Key::Down:
+    case tk::Key::Escape: light(-1); return true;
+    case tk::Key::Return: choose_window(st.rows[size_t(row)].first); return true;
+    case tk::Key::Delete: close_previewed_window(st.rows[size_t(row)].first); return true;
+    default:
+      if (!space) return false;
+      choose_window(st.rows[size_t(row)].first);
+      return true;
+  }
 }
 
 void light_tile_under_pointer(tk::ElementId tile, tk::ElementId box, tk::ElementId cross) {
@@ -375,6 +435,7 @@ void hide_window_list() {
   for (intptr_t t : st.thumbnails) stop_preview(t);
   st.thumbnails.clear();
   st.rows.clear();
+  keyboard_row() = -1;
   if (tk::window_exists(st.window_list)) tk::destroy(st.window_list);
   st.window_list = 0;
 }

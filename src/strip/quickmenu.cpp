@@ -17,6 +17,7 @@
 #include "controls/look.h"
 #include "strip/menu_row.h"
 #include "strip/status.h"
+#include "toolkit/keyboard.h"
 #include "toolkit/native.h"
 #include "winlayer/winlayer.h"
 
@@ -35,6 +36,7 @@ struct MenuState {
   tk::ElementId header = 0;
   tk::TimerId pending_header = 0;
   tk::TimerId pending_slide = 0;
+  tk::ElementId anchor = 0;  // the chip it opened from
 };
 MenuState& menu_state() {
   static MenuState s;
@@ -237,6 +239,19 @@ tk::WindowId menu_window() {
   tk::on_window_focus(m.kept, [menu = m.kept](bool focused) {
     if (!focused && menu_state().menu == menu) animate_quick_menu_close();
   });
+  // Up and Down go from row to row; Escape closes the menu and gives the keyboard back
+  // to the chip it opened from.
+  tk::set_focus_group(tk::root(m.kept), tk::Arrows::UpDown);
+  tk::on_key(m.kept, [](const tk::KeyEvent& k) {
+    if (k.key != tk::Key::Escape) return false;
+    const tk::ElementId anchor = menu_state().anchor;
+    close_quick_menu();
+    if (tk::exists(anchor)) {
+      give_window_the_foreground(tk::window_of(anchor));
+      tk::focus_element(anchor);
+    }
+    return true;
+  });
   return m.kept;
 }
 
@@ -244,6 +259,7 @@ void open_quick_menu(tk::ElementId anchor) {
   close_quick_menu();
   MenuState& m = menu_state();
   m.menu = menu_window();
+  m.anchor = anchor;
   tk::ElementId root = tk::root(m.menu);
 
   const SessionState& s = session();
@@ -280,6 +296,12 @@ void open_quick_menu(tk::ElementId anchor) {
   int y = ay - height - QUICK_MENU_SCREEN_MARGIN;
   tk::move(m.menu, x, y + QUICK_MENU_SLIDE_DISTANCE);
   give_window_the_foreground(m.menu);
+  // The keyboard starts on the first row that acts.
+  for (tk::ElementId row : tk::children(root))
+    if (tk::is_focusable(row)) {
+      tk::focus_element(row);
+      break;
+    }
   animate_quick_menu_slide(x, y + QUICK_MENU_SLIDE_DISTANCE, y);
 }
 

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/frame.h"
@@ -14,13 +15,16 @@
 #include "common/utf8.h"
 #include "session/state.h"
 #include "strip/appbuttons.h"
+#include "strip/keyboard.h"
 #include "controls/chip.h"
 #include "controls/look.h"
 #include "strip/placement.h"
 #include "strip/quickmenu.h"
 #include "strip/status.h"
+#include "toolkit/keyboard.h"
 #include "toolkit/native.h"
 #include "tray/door.h"
+#include "winlayer/hot_keys.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {
@@ -59,6 +63,44 @@ tk::ImageRef running_dot_image() {
   return dot;
 }
 
+// The window that had the keyboard before the key combination brought it to the strip.
+struct StripKeyboard {
+  bool registered = false;
+  WindowHandle came_from = 0;
+};
+StripKeyboard& strip_keyboard() {
+  static StripKeyboard k;
+  return k;
+}
+
+void register_strip_hot_key() {
+  StripKeyboard& k = strip_keyboard();
+  if (k.registered) return;
+  k.registered = register_hot_key(window_handle(app().strip_window), STRIP_HOT_KEY_ID, HOT_KEY_CONTROL | HOT_KEY_ALT,
+                                  STRIP_HOT_KEY_VK);
+  if (k.registered)
+    log_info(std::string("The strip takes the keyboard with ") + STRIP_HOT_KEY_TEXT);
+  else
+    log_warning(std::string("Could not register ") + STRIP_HOT_KEY_TEXT +
+                " for the strip (another program holds it); the strip is reached with the pointer only");
+}
+
+void unregister_strip_hot_key() {
+  StripKeyboard& k = strip_keyboard();
+  if (!k.registered) return;
+  unregister_hot_key(window_handle(app().strip_window), STRIP_HOT_KEY_ID);
+  k.registered = false;
+}
+
+// Escape on the strip: the keyboard goes back where it came from.
+bool strip_key(const tk::KeyEvent& k) {
+  if (k.key != tk::Key::Escape) return false;
+  hide_status_popup();
+  WindowHandle back = std::exchange(strip_keyboard().came_from, 0);
+  if (back && back != window_handle(app().strip_window)) focus_window(back);
+  return true;
+}
+
 tk::ElementId zone(tk::ElementId strip_root) {
   tk::ElementId z = tk::add_frame(strip_root);
   tk::set_fill(z, SECONDARY_BG);
@@ -83,6 +125,19 @@ void ensure_session_windows() {
   strip.topmost = true;
   strip.taskbar_button = false;
   a.strip_window = tk::create_window(strip);
+  // Left and Right go along the strip: the menu, the app buttons, the chips, the clock.
+  tk::set_focus_group(tk::root(a.strip_window), tk::Arrows::LeftRight);
+  tk::on_hot_key(a.strip_window, [](int id) {
+    if (id == STRIP_HOT_KEY_ID) attempt("Reaching the strip by keyboard", reach_the_strip_by_keyboard);
+  });
+  tk::on_key(a.strip_window, strip_key);
+  // What the keyboard opened on the strip (a chip's tip, a window list) goes with it.
+  tk::on_window_focus(a.strip_window, [](bool focused) {
+    const tk::WindowId strip = app().strip_window;
+    if (focused || tk::pointer_inside(tk::root(strip))) return;
+    hide_status_popup();
+    schedule_window_list_hide();
+  });
 
   tk::WindowOptions backdrop;
   backdrop.title = "Hushden backdrop";
@@ -109,11 +164,23 @@ StripParts& strip_parts() {
   return parts;
 }
 
+void reach_the_strip_by_keyboard() {
+  tk::WindowId strip = app().strip_window;
+  if (!tk::window_exists(strip) || !tk::is_shown(strip)) return;
+  const WindowHandle front = foreground_window();
+  if (front != window_handle(strip)) strip_keyboard().came_from = front;
+  give_window_the_foreground(strip);
+  if (!tk::is_focusable(tk::focused_element(strip)) && tk::exists(strip_parts().menu_chip))
+    tk::focus_element(strip_parts().menu_chip);
+  log_info("The strip has the keyboard");
+}
+
 void show_strip() {
   ensure_session_windows();
   build_strip();
   show_backdrop();
   show_and_raise_strip();
+  register_strip_hot_key();
   close_the_room();
   update_tray_icon_state();
   auto [width, height] = tk::screen_size();
@@ -128,6 +195,8 @@ void hide_strip(bool let_the_desktop_back) {
   close_quick_menu();
   hide_retrieval_panel();
   unregister_strip_appbar();
+  unregister_strip_hot_key();
+  strip_keyboard().came_from = 0;
   if (tk::window_exists(app().strip_window)) tk::withdraw(app().strip_window);
   if (let_the_desktop_back) open_the_room_up();
   update_tray_icon_state();
@@ -188,6 +257,7 @@ void reassert_taskbar_hidden_briefly() {
 void bring_the_strip_back() {
   show_backdrop();
   show_and_raise_strip();
+  register_strip_hot_key();
 }
 
 void build_strip() {
@@ -273,6 +343,7 @@ void update_running_indicators() {
 
 void reset_strip() {
   strip_parts() = StripParts{};
+  strip_keyboard() = StripKeyboard{};
   reset_app_buttons();
 }
 

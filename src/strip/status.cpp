@@ -12,6 +12,7 @@
 #include "settings/timetext.h"
 #include "controls/chip.h"
 #include "strip/room.h"
+#include "toolkit/keyboard.h"
 #include "toolkit/picture.h"
 #include "winlayer/winlayer.h"
 
@@ -121,6 +122,15 @@ void reset_status_pictures() { network_off_picture().reset(); }
 void make_clock_answer(tk::ElementId label) {
   tk::on_enter(label, [label] { show_hover_popup(label, [] { return clock_date_text(); }, false); });
   tk::on_leave(label, [] { schedule_status_popup_hide(); });
+  // From the keyboard: the date shows while the clock has the focus, and on Return.
+  tk::set_focusable(label, true);
+  tk::on_activate(label, [label] { show_hover_popup(label, [] { return clock_date_text(); }, false); });
+  tk::on_focus_change(label, [label](bool focused) {
+    if (focused)
+      show_hover_popup(label, [] { return clock_date_text(); }, false);
+    else
+      hide_status_popup();
+  });
 }
 
 }  // namespace hushden

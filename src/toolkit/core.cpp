@@ -9,6 +9,7 @@
 #include "base/ui_loop.h"
 #include "toolkit/accessible.h"
 #include "toolkit/elements.h"
+#include "toolkit/focus.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden::tk {
@@ -86,26 +87,6 @@ void update_hover(core::WindowState& ws, std::vector<ElementId> path) {
     for (auto fn : std::vector(el->enter)) core::guarded(fn);
     if (!core::find(w)) return;
   }
-}
-
-// Tab: the next entry of the window that is shown, after the focused one.
-void move_focus(core::WindowState& ws, bool backwards) {
-  std::vector<ElementId> entries;
-  std::function<void(ElementId)> walk = [&](ElementId id) {
-    core::Element* el = core::element(id);
-    if (!el || !el->visible) return;
-    if (el->role == Role::Entry && el->enabled && is_viewable(id)) entries.push_back(id);
-    for (ElementId c : el->children) walk(c);
-  };
-  walk(ws.root);
-  if (entries.empty()) return;
-  auto it = std::find(entries.begin(), entries.end(), ws.focus);
-  size_t i = 0;
-  if (it != entries.end()) {
-    size_t at = size_t(it - entries.begin());
-    i = backwards ? (at + entries.size() - 1) % entries.size() : (at + 1) % entries.size();
-  }
-  focus_element(entries[i]);
 }
 
 size_t utf8_prev(const std::string& s, size_t i) {
@@ -225,6 +206,7 @@ bool element_key(ElementId e, const KeyEvent& k) {
   if (!el) return false;
   const WindowId w = el->window;
   if (!accepts_input(w)) return true;
+  if (k.key != Key::Other) keyfocus::keyboard_used(true);
   for (ElementId id = e; id;) {
     Element* cur = element(id);
     if (!cur) break;
@@ -235,6 +217,8 @@ bool element_key(ElementId e, const KeyEvent& k) {
       guarded([&] { handled = fn(k); });
       if (handled) return true;
     }
+    if (id == e && element(e) && keyfocus::key_at_target(e, k)) return true;
+    if (element(id) && element(e) && keyfocus::key_at_level(id, e, k)) return true;
     id = up;
   }
   WindowState* ws = find(w);
@@ -247,9 +231,10 @@ bool element_key(ElementId e, const KeyEvent& k) {
     if (!(ws = find(w))) return true;
   }
   if (k.key == Key::Tab && !k.alt && !k.ctrl) {
-    move_focus(*ws, k.shift);
+    keyfocus::move(*ws, k.shift);
     return true;
   }
+  if (keyfocus::key_left_over(e, k)) return true;
   if (k.alt && k.key == Key::F4) {
     close_requested(w);
     return true;
@@ -282,10 +267,19 @@ void window_focus_changed(WindowId w, bool focused) {
   WindowState* ws = find(w);
   if (!ws || ws->focused == focused) return;
   ws->focused = focused;
+  invalidate_focus_ring(*ws);
   if (ws->focus_handler) {
     auto fn = ws->focus_handler;
     guarded([&] { fn(focused); });
   }
+}
+
+void hot_key_pressed(WindowId w, int id) {
+  WindowState* ws = find(w);
+  if (!ws || !ws->hot_key_handler) return;
+  keyfocus::keyboard_used(true);
+  auto fn = ws->hot_key_handler;
+  guarded([&] { fn(id); });
 }
 
 std::vector<ElementId> path_at(WindowState& ws, int x, int y) {
@@ -366,8 +360,15 @@ void pointer_pressed(WindowId w, int x, int y) {
   ElementId click_to = deepest_with(path, [](const Element& e) {
     return bool(e.click) || (e.role == Role::CheckBox);
   });
-  ElementId entry = deepest_with(path, [](const Element& e) { return e.role == Role::Entry; });
-  if (entry && !backend::native_entries()) focus_element(entry);
+  // The pressed element takes the focus when it takes it at all (a native entry takes
+  // it itself); a press elsewhere leaves the focus where it was.
+  keyfocus::keyboard_used(false);
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    if (!keyfocus::takes_focus(*it)) continue;
+    if (!(element(*it)->role == Role::Entry && backend::native_entries())) focus_element(*it);
+    break;
+  }
+  if (!(ws = find(w))) return;
   ws->pressed = press_to ? press_to : (click_to ? click_to : target);
   ws->press_target = click_to;
   backend::capture_pointer(*ws, true);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "toolkit/keyboard.h"
 #include "toolkit/toolkit.h"
 
 namespace hushden::tk::backend {
@@ -52,6 +53,8 @@ struct Element {
   Cursor cursor = Cursor::Inherit;
   bool enabled = true;
   bool visible = true;
+  int focusable = -1;  // -1: as the role has it (buttons, check boxes, entries)
+  Arrows arrows = Arrows::None;
 
   // entries and check boxes
   bool masked = false;
@@ -82,6 +85,7 @@ struct Element {
   std::function<void(const PointerEvent&)> release, motion, wheel;
   std::function<bool(const KeyEvent&)> key;
   std::function<void(bool)> focus_change, toggle;
+  std::function<void()> activate;
   std::function<void(const std::string&)> change;
 
   void* native = nullptr;  // the backend's control (an edit window)
@@ -103,6 +107,7 @@ struct WindowState {
   std::function<void()> close_handler;
   std::function<void()> destroyed_handler;
   std::function<void(bool)> focus_handler;
+  std::function<void(int)> hot_key_handler;
   // Presses seen whichever element takes them, each kept while its owner exists.
   std::vector<std::pair<ElementId, std::function<void(const PointerEvent&)>>> press_watchers;
   // Run once on the loop after the first paint.
@@ -167,6 +172,15 @@ void key_pressed(WindowId w, const KeyEvent& e);  // focused element, window, th
 bool element_key(ElementId e, const KeyEvent& k);
 void close_requested(WindowId w);
 void window_focus_changed(WindowId w, bool focused);
+// A registered system-wide key combination was pressed.
+void hot_key_pressed(WindowId w, int id);
+// Where the focus ring of the window is drawn now, and what clips it (empty when none).
+struct RingPlace {
+  Rect ring, clip;
+};
+std::optional<RingPlace> focus_ring_place(WindowState& w);
+// Asks for a repaint of the ring of the window's focused element, when one shows.
+void invalidate_focus_ring(WindowState& w);
 void pointer_moved(WindowId w, int x, int y);
 void pointer_left(WindowId w);
 void pointer_pressed(WindowId w, int x, int y);
@@ -230,6 +244,9 @@ void entry_created(core::WindowState& w, core::Element& e);
 void entry_sync(core::WindowState& w, core::Element& e);
 void entry_set_text(core::Element& e);
 void entry_focus(core::Element& e);
+// The focus went to an element that is not a native control: the window itself takes
+// the keyboard from any native control of it that has it.
+void focus_to_window(core::WindowState& w);
 void entry_destroyed(core::Element& e);
 
 // Text metrics and font families.

@@ -740,18 +740,47 @@ void on_focus_change(ElementId e, std::function<void(bool)> h) {
   if (core::Element* el = core::element(e)) el->focus_change = std::move(h);
 }
 
+// A scroll area around the element scrolls, as little as it can, until the element is
+// in view (with room for its focus ring).
+static void scroll_into_view(ElementId e) {
+  core::Element* el = core::element(e);
+  if (!el) return;
+  core::WindowState* ws = core::find(el->window);
+  if (!ws) return;
+  core::ensure_layout(*ws);
+  const int room = FOCUS_RING_GAP + FOCUS_RING_WIDTH;
+  for (core::Element* p = core::element(el->parent); p; p = core::element(p->parent)) {
+    if (p->role != Role::ScrollArea) continue;
+    const Rect r = el->rect, view = p->rect;
+    int to = p->scroll;
+    if (r.y - room < view.y) to = p->scroll - (view.y - (r.y - room));
+    else if (r.y + r.height + room > view.y + view.height)
+      to = p->scroll + std::min(r.y + r.height + room - (view.y + view.height), r.y - room - view.y);
+    if (to != p->scroll) {
+      scroll_to(p->id, std::max(0, to));
+      core::ensure_layout(*ws);
+    }
+  }
+}
+
 void focus_element(ElementId e) {
   core::Element* el = core::element(e);
   if (!el) return;
   core::WindowState* ws = core::find(el->window);
   if (!ws) return;
   ElementId old = ws->focus;
+  if (old != e) core::invalidate_focus_ring(*ws);
   ws->focus = e;
   if (el->role == Role::Entry) el->caret = el->text.size();
-  if (el->native) backend::entry_focus(*el);
+  if (el->native)
+    backend::entry_focus(*el);
+  else
+    backend::focus_to_window(*ws);
   if (old == e) return;
+  scroll_into_view(e);
   core::invalidate(e);
   access::changed(e, access::Event::Focus);
+  if ((ws = core::find(el->window))) core::invalidate_focus_ring(*ws);
   if (core::Element* o = core::element(old); o && o->focus_change) {
     auto fn = o->focus_change;
     core::guarded([&] { fn(false); });

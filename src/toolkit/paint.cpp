@@ -278,6 +278,17 @@ void paint(WindowState& w, backend::Surface& s, const Rect& clip) {
   const Colour fill = r->fill.transparent() ? Colour{} : r->fill;
   backend::fill_rect(s, to_f(clip), fill);
   paint_children(s, *r, clip, fill.a == 255 ? fill : NO_COLOUR);
+  // The focus ring last, over whatever its neighbours drew, inside the scroll areas
+  // around the focused element.
+  if (auto place = focus_ring_place(w); place && meets(place->ring, clip)) {
+    const Element* f = element(w.focus);
+    backend::begin_element(s, f->id);
+    backend::push_clip(s, to_f(overlap(place->clip, clip)));
+    const float out = float(FOCUS_RING_GAP + FOCUS_RING_WIDTH);
+    backend::outline_rounded_rect(s, to_f(place->ring), std::max(4.0f, float(f->radius) + out), FOCUS_RING_COLOUR,
+                                  float(FOCUS_RING_WIDTH));
+    backend::pop_clip(s);
+  }
   if (!w.painted) {
     w.painted = true;
     for (auto& fn : std::exchange(w.after_first_paint, {})) after(0, std::move(fn));

@@ -6,6 +6,7 @@
 #include "toolkit/core.h"
 #include "toolkit/elements.h"
 #include "toolkit/headless/headless.h"
+#include "toolkit/headless/keys.h"
 #include "winlayer/sim/sim.h"
 #include "winlayer/winlayer.h"
 
@@ -100,6 +101,7 @@ void entry_created(core::WindowState&, core::Element&) {}
 void entry_sync(core::WindowState&, core::Element&) {}
 void entry_set_text(core::Element&) {}
 void entry_focus(core::Element&) {}
+void focus_to_window(core::WindowState&) {}
 void entry_destroyed(core::Element&) {}
 
 float text_width(const Font& f, const std::string& t) {
@@ -224,6 +226,7 @@ std::vector<AccessEvent> accessible_events(WindowId w) {
   auto it = hl().access_events.find(w);
   return it == hl().access_events.end() ? std::vector<AccessEvent>{} : it->second;
 }
+void press_hot_key(WindowId w, int id) { core::hot_key_pressed(w, id); }
 
 void move_pointer(WindowId w, int x, int y) {
   auto* ws = core::find(w);

@@ -476,6 +476,12 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
+    case WM_HOTKEY:
+      if (ws) {
+        core::hot_key_pressed(id, int(wp));
+        return 0;
+      }
+      break;
     case WM_ACTIVATE:
       if (ws) core::window_focus_changed(id, LOWORD(wp) != WA_INACTIVE);
       break;
@@ -1221,6 +1227,13 @@ void entry_set_text(core::Element& e) {
     int n = GetWindowTextLengthW(eh->edit);
     SendMessageW(eh->edit, EM_SETSEL, n, n);
   }
+}
+
+void focus_to_window(core::WindowState& w) {
+  Host* h = host_of(w);
+  if (!h || !h->hwnd) return;
+  HWND now = GetFocus();
+  if (now && now != h->hwnd && GetParent(now) == h->hwnd) SetFocus(h->hwnd);
 }
 
 void entry_focus(core::Element& e) {

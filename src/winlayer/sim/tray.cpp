@@ -4,6 +4,8 @@
 
 #include "common/files.h"
 #include "common/utf8.h"
+#include "winlayer/hot_keys.h"
+#include "winlayer/sim/hot_keys.h"
 #include "winlayer/sim/sim.h"
 #include "winlayer/winlayer.h"
 
@@ -121,6 +123,23 @@ bool post_to_window_of_class(const std::string& window_class, unsigned message, 
 bool allow_set_foreground(ProcessId pid) {
   sim::note("AllowSetForegroundWindow " + std::to_string(pid));
   return process_alive(pid);
+}
+
+bool register_hot_key(WindowHandle window, int id, unsigned modifiers, unsigned virtual_key) {
+  sim::note("RegisterHotKey " + std::to_string(id) + " " + std::to_string(modifiers) + " " +
+            std::to_string(virtual_key));
+  sim::HotKeys& keys = sim::hot_keys();
+  const auto combination = std::pair{modifiers, virtual_key};
+  if (keys.taken.count(combination)) return false;
+  for (const auto& [at, held] : keys.registered)
+    if (held == combination) return false;
+  keys.registered[{window, id}] = combination;
+  return true;
+}
+
+void unregister_hot_key(WindowHandle window, int id) {
+  sim::note("UnregisterHotKey " + std::to_string(id));
+  sim::hot_keys().registered.erase({window, id});
 }
 
 IconHandle load_icon_file(const std::string& path) {

@@ -2,10 +2,16 @@
 #include "common/localtime.h"
 #include "winlayer/host_refusals.h"
 #include "winlayer/sim/dialogs.h"
+#include "winlayer/sim/hot_keys.h"
 #include "winlayer/sim/sim.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden::sim {
+
+HotKeys& hot_keys() {
+  static HotKeys keys;
+  return keys;
+}
 
 static World& the_world() {
   static World w;
@@ -21,6 +27,7 @@ void reset() {
   the_world().steady_ms = 1000000;
   host_refusals() = HostRefusals{};
   save_dialogs() = SaveDialogs{};
+  hot_keys() = HotKeys{};
 }
 
 void advance_clock_ms(int64_t ms) {

@@ -14,6 +14,7 @@
 #include "winlayer/win32/lazy.h"
 #include "winlayer/win32/wide.h"
 #include "winlayer/window_events.h"
+#include "winlayer/hot_keys.h"
 #include "winlayer/winlayer.h"
 
 namespace hushden {
@@ -116,6 +117,12 @@ bool post_to_window_of_class(const std::string& window_class, unsigned message, 
 }
 
 bool allow_set_foreground(ProcessId pid) { return AllowSetForegroundWindow(pid) != 0; }
+
+bool register_hot_key(WindowHandle window, int id, unsigned modifiers, unsigned virtual_key) {
+  return RegisterHotKey(reinterpret_cast<HWND>(window), id, modifiers, virtual_key) != 0;
+}
+
+void unregister_hot_key(WindowHandle window, int id) { UnregisterHotKey(reinterpret_cast<HWND>(window), id); }
 
 IconHandle load_icon_file(const std::string& path) {
   HANDLE icon = LoadImageW(nullptr, widen(path).c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE);
