@@ -171,6 +171,7 @@ TEST_F(Itinerary, ALockedBlockLocksTheDoorOnlyForItsOwnIntention) {
     SCOPED_TRACE(typed);
     if (session().active()) end_session("manual_release");
     reset_itinerary_state();
+    config().erase("itinerary_today");
     plan({block("10:00", 60, "write", true, true)});
     check_itinerary(at(10, 0));
     EXPECT_EQ(session().itinerary_lock_for, "write");
@@ -441,7 +442,9 @@ TEST_F(Itinerary, APlannedBlockNeverWaitsOnAQuestion) {
     day += 7;
     ASSERT_TRUE(session().active()) << dialogue().entry_stage;
     EXPECT_EQ(session_minutes(), c.runs_for);
-    if (!c.log.empty()) EXPECT_TRUE(logged(c.log));
+    if (!c.log.empty()) {
+      EXPECT_TRUE(logged(c.log));
+    }
   }
   EXPECT_EQ(session().current_session_allowlist, app().BASE_ALLOWLIST);
 

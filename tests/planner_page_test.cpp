@@ -8,7 +8,6 @@
 #include "settingswindow/pages.h"
 #include "settingswindow/planner_page.h"
 #include "settingswindow/rooms_page.h"
-#include "settingswindow/window.h"
 #include "support/fixture.h"
 #include "support/page_window.h"
 #include "toolkit/headless/headless.h"
@@ -70,11 +69,8 @@ class Planner : public testing::RoomTest {
 };
 
 TEST_F(Planner, DroppingAtTheLastSlotMakesAnHourToMidnightAndRetiresTheHint) {
-  open_settings("Itinerary");
-  ASSERT_TRUE(settings_window_open());
-  window = settings_window();
-  tk::update_layout(window);
-  PlannerPage& p = planner_page();
+  const Json stored = config().value("itinerary", Json());
+  PlannerPage& p = build();
   ASSERT_TRUE(tk::is_viewable(p.hint));
   show_monday();
   scroll_planner_to(ITINERARY_DAY_HEIGHT);
@@ -97,17 +93,14 @@ TEST_F(Planner, DroppingAtTheLastSlotMakesAnHourToMidnightAndRetiresTheHint) {
   EXPECT_FALSE(tk::is_viewable(p.hint));
   EXPECT_NE(read_text(CONFIG_PATH()).find("\"itinerary_hint_seen\": true"), std::string::npos)
       << "stored at once";
-  // The settings window closes without Save: no plan is stored, the hint stays retired.
-  hl::click(settings_window_state().open->cancel);
-  ASSERT_FALSE(settings_window_open());
-  const Json saved = Json::parse(read_text(CONFIG_PATH()));
-  EXPECT_TRUE(normalise(saved.value("itinerary", Json())).days[0].empty());
-  EXPECT_FALSE(config().contains("itinerary") && !normalise(config()["itinerary"]).days[0].empty());
-  open_settings("Itinerary");
-  ASSERT_TRUE(settings_window_open());
+  // The page dropped without its commit: the stored plan stays (in memory and in
+  // config.json), the hint stays retired in a page built anew.
+  EXPECT_EQ(config().value("itinerary", Json()), stored);
+  EXPECT_TRUE(normalise(Json::parse(read_text(CONFIG_PATH())).value("itinerary", Json())).days[0].empty());
+  tk::reset();
+  build();
   EXPECT_EQ(planner_page().hint, 0u);
-  EXPECT_TRUE(planner_page().plan.days[0].empty());
-  close_settings();
+  EXPECT_TRUE(day().empty());
   // A release off the timetable drops nothing.
   PlannerPage& again = build();
   tk::Rect src = tk::element_rect(again.source_rows.at("write"));
