@@ -309,29 +309,4 @@ void set_accessible_expanded(ElementId e, bool expanded) {
   set_access(e, access::Event::StateChange, [&](core::Element& x) { x.access_expanded = expanded ? 1 : 0; });
 }
 
-bool activate(ElementId e) {
-  core::Element* el = live(e);
-  if (!el || !el->enabled) return false;
-  if (el->role == Role::CheckBox || el->click) {
-    core::run_click(e);
-    return true;
-  }
-  if (el->press.empty()) return false;
-  core::WindowState* ws = core::find(el->window);
-  if (!ws) return false;
-  core::ensure_layout(*ws);
-  PointerEvent ev;
-  ev.x = el->rect.x + el->rect.width / 2;
-  ev.y = el->rect.y + el->rect.height / 2;
-  ev.screen_x = ws->options.x + ev.x;
-  ev.screen_y = ws->options.y + ev.y;
-  ev.target = e;
-  for (auto fn : std::vector(el->press)) core::guarded([&] { fn(ev); });
-  if ((el = live(e)) && el->release) {
-    auto fn = el->release;
-    core::guarded([&] { fn(ev); });
-  }
-  return true;
-}
-
 }  // namespace hushden::tk

@@ -155,39 +155,34 @@ bool arrow(ElementId group, ElementId from, Key key) {
   return true;
 }
 
-void run_activation(ElementId e) {
+bool run_activation(ElementId e) {
   core::Element* el = core::element(e);
-  if (!el || !el->enabled) return;
+  if (!el || !el->enabled) return false;
   if (el->activate) {
     auto fn = el->activate;
     core::guarded(fn);
-    return;
+    return true;
   }
-  if (el->role == Role::CheckBox) {
-    set_checked(e, !el->checked);
-    if ((el = core::element(e)) && el->toggle) {
-      auto fn = el->toggle;
-      const bool now = el->checked;
-      core::guarded([&] { fn(now); });
-    }
-    return;
+  if (el->role == Role::CheckBox || el->click) {
+    core::run_click(e);  // what a click does, toggle handler and all
+    return true;
   }
-  if (el->click) {
-    auto fn = el->click;
-    core::guarded(fn);
-    return;
+  if (el->press.empty()) return false;
+  core::WindowState* ws = core::find(el->window);
+  if (!ws) return false;
+  core::ensure_layout(*ws);
+  PointerEvent ev;
+  ev.x = el->rect.x + el->rect.width / 2;
+  ev.y = el->rect.y + el->rect.height / 2;
+  ev.screen_x = ws->options.x + ev.x;
+  ev.screen_y = ws->options.y + ev.y;
+  ev.target = e;
+  for (auto fn : std::vector(el->press)) core::guarded([&] { fn(ev); });
+  if ((el = core::element(e)) && el->release) {
+    auto fn = el->release;
+    core::guarded([&] { fn(ev); });
   }
-  if (!el->press.empty()) {
-    core::WindowState* ws = core::find(el->window);
-    if (!ws) return;
-    PointerEvent ev;
-    ev.x = el->rect.x + el->rect.width / 2;
-    ev.y = el->rect.y + el->rect.height / 2;
-    ev.screen_x = ws->options.x + ev.x;
-    ev.screen_y = ws->options.y + ev.y;
-    ev.target = e;
-    for (auto fn : std::vector(el->press)) core::guarded([&] { fn(ev); });
-  }
+  return true;
 }
 
 bool key_at_target(ElementId target, const KeyEvent& k) {
@@ -278,7 +273,7 @@ void on_activate(ElementId e, std::function<void()> handler) {
   if (core::Element* el = core::element(e)) el->activate = std::move(handler);
 }
 
-void activate(ElementId e) { keyfocus::run_activation(e); }
+bool activate(ElementId e) { return keyfocus::run_activation(e); }
 
 void set_focus_group(ElementId e, Arrows arrows) {
   if (core::Element* el = core::element(e)) el->arrows = arrows;

@@ -18,7 +18,7 @@ bool key_at_level(ElementId level, ElementId target, const KeyEvent& k);
 // What a key nobody took does to the focused element (Return).
 bool key_left_over(ElementId target, const KeyEvent& k);
 // The element's default action, as Space runs it.
-void run_activation(ElementId e);
+bool run_activation(ElementId e);
 // The keyboard was used (true) or the pointer pressed (false): the rings follow.
 void keyboard_used(bool used);
 

@@ -35,8 +35,6 @@ bool is_focusable(ElementId e);
 // What Space (and Return, when the window has no default) does on the element;
 // without it, its click handler runs, and without one its press handlers.
 void on_activate(ElementId e, std::function<void()> handler);
-// Runs the default action as a key does.
-void activate(ElementId e);
 // The arrow keys move the focus among the focusable elements inside e.
 enum class Arrows { None, UpDown, LeftRight, All };
 void set_focus_group(ElementId e, Arrows arrows);

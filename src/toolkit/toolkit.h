@@ -366,9 +366,10 @@ void set_accessible_role(ElementId e, AccessRole role);
 void set_accessible_selected(ElementId e, bool selected);
 // A control that opens and closes something (a dropdown, a fold).
 void set_accessible_expanded(ElementId e, bool expanded);
-// Does what a click on the element does: toggles a check box, runs the click
-// handler, else the press handlers. False when the element cannot act (gone,
-// disabled or without a handler).
+// Does what a click on the element does, as Space, Return and a screen reader's
+// default action do: its activation handler (on_activate) where it has one, else it
+// toggles a check box, runs the click handler, else the press handlers. False when
+// the element cannot act (gone, disabled or without a handler).
 bool activate(ElementId e);
 
 // ---- timers and the loop --------------------------------------------------------------
