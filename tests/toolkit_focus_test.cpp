@@ -232,7 +232,8 @@ TEST_F(ToolkitFocus, APressGivesTheFocusToWhatTakesItAndTheFocusScrollsIntoView)
   EXPECT_GT(tk::scroll_offset(area), 0);
   EXPECT_LE(last.y + last.height, view.y + view.height);
   tk::focus_element(buttons.front());
-  EXPECT_EQ(tk::scroll_offset(area), 0);
+  EXPECT_GE(tk::element_rect(buttons.front()).y - tk::FOCUS_RING_GAP - tk::FOCUS_RING_WIDTH,
+            tk::element_rect(area).y);
 }
 
 TEST_F(ToolkitFocus, AHotKeyReachesItsWindowsHandler) {

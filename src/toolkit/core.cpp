@@ -731,6 +731,7 @@ void reset() {
   state().timers.clear();
   state().due_of.clear();
   state().failure_hook = nullptr;
+  keyfocus::keyboard_used(false);
   elements::reset();
   core::forget_measures();
   backend::reset();
