@@ -343,7 +343,7 @@ TEST_F(AppButtons, StickyNotesAreReadOneAtATimeAtMostEvery15Seconds) {
   EXPECT_EQ(title_for_people(STICKY_NOTES, b, "Sticky Notes"), std::string(79, 'x') + "\xE2\x80\xA6");
   EXPECT_EQ(title_for_people("writer.exe", a, "Sticky Notes"), "Sticky Notes");
   // Another program's title shows with its control characters blanked, C1 ones too.
-  EXPECT_EQ(title_for_people("writer.exe", a, "Draft\x1b[2J\xC2\x85\xC2\x9Bend\tx"), "Draft [2J  end x");
+  EXPECT_EQ(title_for_people("writer.exe", a, "Draft\x1b[2J\xC2\x85\xC2\x9B" "end\tx"), "Draft [2J  end x");
 
   maybe_read_note_titles(t0 + NOTE_REREAD_SECONDS * 1000 - 1);
   EXPECT_EQ(world().child_runs.size(), 1u);

@@ -104,11 +104,11 @@ TEST_F(Keyboard, OptionsKeysDoTheirWorkWhateverWasClickedLast) {
        {key(tk::Key::Return)}, Then::Saved},
       {"Return after a click in a field and then on a check box saves",
        [first_check_box](OpenSettings& o) {
-         hl::click(o.general->numbers.front().second);
+         hl::click(o.general->numbers.front().field);
          hl::click(first_check_box(o));
        },
        {key(tk::Key::Return)}, Then::Saved},
-      {"Return in a field does nothing", [](OpenSettings& o) { hl::click(o.general->numbers.front().second); },
+      {"Return in a field does nothing", [](OpenSettings& o) { hl::click(o.general->numbers.front().field); },
        {key(tk::Key::Return)}, Then::Open},
   };
   for (const Case& c : cases) {
@@ -168,11 +168,12 @@ TEST_F(Keyboard, TheArrowsGoAlongTheTabsAndSpaceShowsAPage) {
   EXPECT_EQ(o.shown, "Rooms");
   hl::press_key(o.window, tk::Key::Right);
   hl::press_key(o.window, tk::Key::Right);
-  EXPECT_EQ(tk::focused_element(o.window), o.tabs["Itinerary"]) << "the last tab stays at the end";
+  hl::press_key(o.window, tk::Key::Right);
+  EXPECT_EQ(tk::focused_element(o.window), o.tabs["Focus"]) << "the last tab stays at the end";
   // Past the tabs, the page: "At login", then the first check box.
   o.shown.clear();
   show_tab("General");
-  tk::focus_element(o.tabs["Itinerary"]);
+  tk::focus_element(o.tabs["Focus"]);
   hl::press_key(o.window, tk::Key::Tab);
   EXPECT_EQ(tk::focused_element(o.window), o.general->start_at_login.box);
   hl::press_key(o.window, tk::Key::Tab);
