@@ -523,7 +523,9 @@ TEST_F(Uninstalling, TheResourceFolderGoesOnlyWithThePackagesMark) {
   const std::string elsewhere = join_path(temp_dir(), "their program");
   make_folders(elsewhere);
   write_text(join_path(elsewhere, PACKAGE_MARKER), "Hushden 1.1");
-  std::filesystem::create_directory_symlink(to_path(elsewhere), to_path(internal));
+  std::error_code linked;
+  std::filesystem::create_directory_symlink(to_path(elsewhere), to_path(internal), linked);
+  if (linked) GTEST_SKIP() << "no symbolic link can be made here (Wine makes none): " << linked.message();
   EXPECT_TRUE(remove_app_folder_after_exit(exe));
   EXPECT_EQ(sim::count_requests(removal_command(false)), 2u);
   EXPECT_EQ(sim::count_requests(removal_command(true)), 1u);
@@ -621,7 +623,11 @@ TEST_F(Uninstalling, RemovingTheDataTakesOnlyWhatTheProgramMadeByNameAndFollowsN
       make_folders(paths().ICON_CACHE_DIR);
       write_text(join_path(paths().ICON_CACHE_DIR, "chrome.exe.large.grey.png"), "png");
     }
-    if (c.link_as) std::filesystem::create_directory_symlink(to_path(theirs), to_path(join_path(data, c.link_as)));
+    if (c.link_as) {
+      std::error_code linked;
+      std::filesystem::create_directory_symlink(to_path(theirs), to_path(join_path(data, c.link_as)), linked);
+      if (linked) GTEST_SKIP() << "no symbolic link can be made here (Wine makes none): " << linked.message();
+    }
 
     remove_data_folder();
     EXPECT_EQ(folder_exists(data), !c.folder_goes);

@@ -11,6 +11,9 @@
 // when set, is written to standard error first, as PowerShell writes its warnings.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <string>
 
@@ -66,6 +69,9 @@ void say(const std::string& text) {
 }  // namespace
 
 int main() {
+  // Lines end in CR LF as PowerShell's own do, written as they stand.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   const std::wstring line = GetCommandLineW();
   note("run " + one_line(line));
   for (const wchar_t* name : {L"ROOM_EMAIL_SUBJECTS", L"ROOM_EMAIL_ENTRY", L"ROOM_EMAIL_STORE"}) {
