@@ -21,6 +21,7 @@
 #include "itinerary/summary.h"
 #include "itinerary/today.h"
 #include "strip/appbuttons.h"
+#include "strip/room.h"
 #include "controls/look.h"
 #include "strip/status.h"
 #include "session/enforcement.h"
@@ -129,6 +130,7 @@ void RoomTest::SetUp() {
   reset_rooms_state();
   reset_focus_state();
   reset_enforcement_state();
+  reset_strip();
   take_working_values(config());
   // The tick's background scan would read the simulated Windows from another thread.
   replace_installed_apps_scanner([] { return InstalledAppsScan{}; });
