@@ -80,7 +80,7 @@ sleep 1
 # The tabs' row: the tabs not on show are muted; "Focus", the last, ends furthest right.
 import -window root "$E2E_TMP/tabs.png"
 focus_tab_right=$(convert "$E2E_TMP/tabs.png" -crop "${screen_width}x44+0+20" +repage txt:- 2>/dev/null |
-  grep -i " #6B6B6B" | sed -E 's/^([0-9]+),.*/\1/' | sort -n | tail -1)
+  grep -i " #858585" | sed -E 's/^([0-9]+),.*/\1/' | sort -n | tail -1)
 [ -n "$focus_tab_right" ] || fail "the tabs are found"
 click_at $((focus_tab_right - 20)) 42
 sleep 2
