@@ -63,8 +63,8 @@ xdotool key Return
 wintool wait-window Options 5000 >/dev/null || fail "Down to \"Options\" and Return open the settings window"
 in_front Options
 sleep 2
-# The three tabs, "At login", then "Show itinerary".
-xdotool key --delay 80 Tab Tab Tab Tab Tab
+# The four tabs, "At login", then "Show itinerary".
+xdotool key --delay 80 Tab Tab Tab Tab Tab Tab
 sleep 0.5
 import -window root "$SHOTS/keyboard-check-box.png"
 read -r len _ _ <<<"$(longest_ring_run "$SHOTS/keyboard-check-box.png" 0 0 $((screen_width / 2)) $((screen_height - 100)))"
@@ -72,7 +72,7 @@ check "a ring shows round the check box (a run of $len pixels)" [ "$len" -ge 24 
 xdotool key space
 # Back to the "Rooms" tab, Space shows its page; Tab until the ring goes round an app
 # tile (right of the list column).
-xdotool key --delay 80 shift+Tab shift+Tab shift+Tab
+xdotool key --delay 80 shift+Tab shift+Tab shift+Tab shift+Tab
 xdotool key space
 sleep 1
 found=0
