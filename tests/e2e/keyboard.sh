@@ -78,7 +78,7 @@ sleep 1
 found=0
 # Past the first rows of the list at once (a screenshot per key costs seconds here).
 xdotool key --delay 80 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
-for i in $(seq 1 24); do
+for i in $(seq 1 48); do
   xdotool key Tab; sleep 0.3
   import -window root "$E2E_TMP/tab.png"
   read -r len _ _ <<<"$(longest_ring_run "$E2E_TMP/tab.png" 340 60 $((screen_width - 340)) $((screen_height - 160)))"
