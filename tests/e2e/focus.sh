@@ -87,7 +87,7 @@ sleep 2
 import -window root "$SHOTS/focus.png"
 chart_has() { # colour
   convert "$SHOTS/focus.png" -crop "${screen_width}x$((screen_height - 200))+0+70" +repage txt:- 2>/dev/null |
-    grep -qi " $1"
+    grep -i " $1" >/dev/null  # reads to the end: an early exit would fail the pipe
 }
 check "today's bar shows the write room's colour" chart_has "$WRITE_COLOUR"
 check "and the read room's" chart_has "$READ_COLOUR"

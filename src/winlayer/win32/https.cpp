@@ -28,10 +28,11 @@ struct Functions {
   decltype(&WinHttpReceiveResponse) receive = nullptr;
   decltype(&WinHttpQueryHeaders) query = nullptr;
   decltype(&WinHttpReadData) read = nullptr;
+  decltype(&WinHttpQueryDataAvailable) available = nullptr;
   decltype(&WinHttpCloseHandle) close = nullptr;
   bool complete() const {
     return open && crack && connect && open_request && set_timeouts && set_option && send && receive && query &&
-           read && close;
+           read && available && close;
   }
 };
 
@@ -48,6 +49,7 @@ const Functions& winhttp() {
     f.receive = lazy_function<decltype(&WinHttpReceiveResponse)>(L"winhttp.dll", "WinHttpReceiveResponse");
     f.query = lazy_function<decltype(&WinHttpQueryHeaders)>(L"winhttp.dll", "WinHttpQueryHeaders");
     f.read = lazy_function<decltype(&WinHttpReadData)>(L"winhttp.dll", "WinHttpReadData");
+    f.available = lazy_function<decltype(&WinHttpQueryDataAvailable)>(L"winhttp.dll", "WinHttpQueryDataAvailable");
     f.close = lazy_function<decltype(&WinHttpCloseHandle)>(L"winhttp.dll", "WinHttpCloseHandle");
     return f;
   }();
@@ -141,7 +143,12 @@ bool get_once(HINTERNET session, const std::wstring& url, const Limits& limits, 
   char buffer[4096];
   while (answer.body.size() < max_bytes) {
     if (!limit_next_step(request.h, limits)) return out_of_time(error);
-    DWORD want = static_cast<DWORD>(std::min<size_t>(sizeof(buffer), max_bytes - answer.body.size())), got = 0;
+    // Only what has come: a read asked for more waits for it, and a server sending a
+    // byte at a time would hold the read past the deadline.
+    DWORD ready = 0;
+    if (!f.available(request.h, &ready)) return fail_with_system(error, "could not read the answer");
+    if (ready == 0) break;
+    DWORD want = static_cast<DWORD>(std::min<size_t>({sizeof(buffer), max_bytes - answer.body.size(), ready})), got = 0;
     if (!f.read(request.h, buffer, want, &got)) return fail_with_system(error, "could not read the answer");
     if (got == 0) break;
     answer.body.append(buffer, got);
