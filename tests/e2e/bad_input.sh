@@ -9,7 +9,7 @@ source "$ROOT/tests/e2e/lib/e2e.sh"
 data=$(new_data_folder bad-input)
 E2E_DATA=$data
 app=
-trap 'if [ -n "$app" ]; then kill -9 $app 2>/dev/null || true; fi; rm -rf "$E2E_TMP"' EXIT
+trap 'finish "${app:-}"' EXIT
 start() {
   ROOM_HOME=$(windows_path "$data") $WINE "$PACKAGED" >>"$E2E_TMP/run.log" 2>&1 &
   app=$!

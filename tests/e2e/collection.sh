@@ -111,7 +111,7 @@ outlook=$!
 wintool wait-window "Inbox - Outlook" 20000 >/dev/null || fail "Outlook did not open"
 
 start_packaged "$data"
-trap 'kill $app $outlook 2>/dev/null || true; rm -rf "$E2E_TMP"' EXIT
+trap 'finish "${app:-}" "${outlook:-}"' EXIT
 bring_to_front Hushden
 xdotool type --delay 40 "plan budget for 5m"
 xdotool key Return

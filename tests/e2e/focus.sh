@@ -24,7 +24,7 @@ reader=$!
 wintool wait-window "Paper - Reader" 20000 >/dev/null || fail "the reader did not open"
 
 start_packaged "$data"
-trap 'kill $app $word $chrome $reader 2>/dev/null || true; rm -rf "$E2E_TMP"' EXIT
+trap 'finish "${app:-}" "${word:-}" "${chrome:-}" "${reader:-}"' EXIT
 
 # Brings an app of the room back and works in it: a click on its window.
 work_in() { # title

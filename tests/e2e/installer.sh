@@ -9,7 +9,7 @@ source "$ROOT/tests/e2e/lib/e2e.sh"
 data=$(new_data_folder installer)
 E2E_DATA=$data
 uninstaller=
-trap 'kill $uninstaller 2>/dev/null || true; rm -rf "$E2E_TMP"' EXIT
+trap 'finish "${uninstaller:-}"' EXIT
 first_run_done "$data"
 build_package || fail "the installer was built"
 installed="$(user_folder LOCALAPPDATA)/Programs/Hushden"

@@ -9,7 +9,7 @@ source "$ROOT/tests/e2e/lib/e2e.sh"
 data=$(new_data_folder login)
 E2E_DATA=$data
 app=
-trap 'if [ -n "$app" ]; then kill $app 2>/dev/null || true; fi; restore_schtasks; rm -rf "$E2E_TMP"' EXIT
+trap 'restore_schtasks; finish "${app:-}"' EXIT
 use_fake_schtasks
 programs="$(user_folder APPDATA)/Microsoft/Windows/Start Menu/Programs"
 startup_lnk="$programs/Startup/Hushden.lnk"

@@ -76,7 +76,7 @@ pointer_away() { xdotool mousemove 640 60; }
 
 pointer_away
 start_packaged "$data"
-trap 'kill $app 2>/dev/null || true; forget_registration; rm -rf "$E2E_TMP"' EXIT
+trap 'forget_registration; finish "${app:-}"' EXIT
 bring_to_front Hushden
 xdotool type --delay 40 "write for 30m"
 xdotool key Return
@@ -147,7 +147,7 @@ wait_for "the strip still shows its button" 5 strip_shows "$grey"
 $WINE "$BUILD/win/bin/winword.exe" "captioned=Chapter One" "captioned=Chapter Two" "captioned=Chapter Three" \
   >"$E2E_TMP/word.log" 2>&1 &
 word=$!
-trap 'kill $app $word 2>/dev/null || true; forget_registration; rm -rf "$E2E_TMP"' EXIT
+trap 'forget_registration; finish "${app:-}" "${word:-}"' EXIT
 for t in "Chapter One" "Chapter Two" "Chapter Three"; do
   wintool wait-window "$t" 20000 >/dev/null || fail "the word processor opened \"$t\""
 done

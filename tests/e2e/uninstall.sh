@@ -10,7 +10,7 @@ source "$ROOT/tests/e2e/lib/e2e.sh"
 data=$(new_data_folder uninstall)
 E2E_DATA=$data
 app=; uninstaller=
-trap 'kill $app $uninstaller 2>/dev/null || true; rm -rf "$E2E_TMP"' EXIT
+trap 'finish "${app:-}" "${uninstaller:-}"' EXIT
 first_run_done "$data"
 programs="$(user_folder APPDATA)/Microsoft/Windows/Start Menu/Programs"
 # A copy of the packaged program in a folder of its own; sets folder and exe.

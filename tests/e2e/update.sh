@@ -19,7 +19,7 @@ echo "body:1.2" >"$mode"
 python3 "$ROOT/tests/e2e/lib/version_server.py" "$certs/server.pem" "$certs/server.key" "$mode" "$requests" \
   "$E2E_TMP/port" >"$E2E_TMP/server.log" 2>&1 &
 server=$!
-cleanup() { kill "$server" ${app:-} 2>/dev/null || true; rm -rf "$E2E_TMP"; }
+cleanup() { finish "${server:-}" "${app:-}"; }
 trap cleanup EXIT
 for i in $(seq 1 50); do [ -s "$E2E_TMP/port" ] && break; sleep 0.1; done
 port=$(cat "$E2E_TMP/port")

@@ -1,7 +1,26 @@
 # Helpers for the end-to-end scripts. Each script runs in a subshell of scripts/test
 # with the Wine prefix, the virtual screen and the built trees ready.
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/hushden-e2e.XXXXXX")
-trap 'rm -rf "$E2E_TMP"' EXIT
+# Ends what a script started and removes its temporary folder. The processes are given
+# a few seconds to go (a program still writing its log would keep its folder from being
+# removed), then killed; what cannot be removed is reported, and never fails a script
+# whose checks all passed.
+finish() { # process ids, empty ones ignored
+  local p i
+  for p in "$@"; do if [ -n "$p" ]; then kill "$p" 2>/dev/null || true; fi; done
+  for p in "$@"; do
+    [ -n "$p" ] || continue
+    for i in $(seq 1 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$p" 2>/dev/null || true
+  done
+  for i in 1 2 3 4 5; do
+    rm -rf "$E2E_TMP" 2>/dev/null && return 0
+    sleep 1
+  done
+  echo "note: could not remove $E2E_TMP" >&2
+  return 0
+}
+trap 'finish' EXIT
 SHOTS="$BUILD/screenshots"
 mkdir -p "$SHOTS"
 WINTOOL="$BUILD/win/bin/wintool.exe"
@@ -47,7 +66,7 @@ start_packaged() { # data-folder
   first_run_done "$1"
   ROOM_HOME=$(windows_path "$1") $WINE "$PACKAGED" >"$E2E_TMP/run.log" 2>&1 &
   app=$!
-  trap 'kill $app $word $chrome 2>/dev/null || true; rm -rf "$E2E_TMP"' EXIT
+  trap 'finish "$app" "${word:-}" "${chrome:-}"' EXIT
   wintool wait-window Hushden 20000 >/dev/null || fail "the question window did not show"
   sleep 1
 }
