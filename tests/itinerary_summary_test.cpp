@@ -54,6 +54,29 @@ class Summary : public testing::RoomTest {
     hl::press_key(app().question_window, tk::Key::Return);
   }
   std::string entry_text() { return tk::text(question_screen().entry); }
+  // What has the keyboard: a row as rows() shows it, its edit mark, a form's field or
+  // button, or "Carry on".
+  std::string focused() {
+    const tk::ElementId f = tk::focused_element(app().question_window);
+    const ItineraryPanel& p = itinerary_panel();
+    const std::pair<tk::ElementId, const char*> parts[] = {
+        {p.time_field, "time"}, {p.intention_field, "intention"}, {p.length_field, "length"}, {p.submit, "submit"}};
+    for (auto [e, name] : parts)
+      if (e && e == f) return name;
+    if (f == question_screen().yes) return tk::text(f);
+    const std::vector<tk::ElementId> all = row_elements();
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (all[i] == f) return rows()[i];
+      if (tk::exists(f) && tk::parent(f) == all[i]) return "edit " + rows()[i];
+    }
+    return "?";
+  }
+  void press(tk::Key key, bool shift = false) {
+    tk::KeyEvent k;
+    k.key = key;
+    k.shift = shift;
+    hl::press_key(app().question_window, k);
+  }
   std::vector<std::string> today_blocks(int64_t now) {
     std::vector<std::string> out;
     for (const Block& b : itinerary_blocks_today(now))
@@ -237,6 +260,95 @@ TEST_F(Summary, TheAddFormsOfferedStartIsTheMinuteOfSubmitting) {
   hl::click(row(0));
   submit("14:08", "tea", "10");
   EXPECT_EQ(today_blocks(at(14, 7))[0], "14:08 10 tea");
+}
+
+TEST_F(Summary, TabGoesThroughTheRowsTheirEditMarksAndAFormInReadingOrder) {
+  plan({block("08:00", 30, "early"), block("11:00", 30, "read"), block("12:00", 30, "kept", true)});
+  ASSERT_TRUE(show_itinerary_summary("menu", at(10, 0)));
+  std::vector<std::string> walk;
+  for (int i = 0; i < 6; ++i) {
+    press(tk::Key::Tab);
+    walk.push_back(focused());
+  }
+  for (int i = 0; i < 5; ++i) {
+    press(tk::Key::Tab, true);
+    walk.push_back(focused());
+  }
+  // Past and locked blocks are neither switches nor editable: Tab passes them by.
+  EXPECT_EQ(walk, (std::vector<std::string>{"10:00 free until 11:00", "11:00 read", "edit 11:00 read",
+                                            "11:30 free until 12:00", "12:30 free for the rest of today",
+                                            "Carry on", "12:30 free for the rest of today",
+                                            "11:30 free until 12:00", "edit 11:00 read", "11:00 read",
+                                            "10:00 free until 11:00"}));
+  press(tk::Key::Return);
+  ASSERT_EQ(rows()[2], "form");
+  walk = {focused()};
+  press(tk::Key::Tab, true);
+  walk.push_back(focused());
+  for (int i = 0; i < 5; ++i) {
+    press(tk::Key::Tab);
+    walk.push_back(focused());
+  }
+  EXPECT_EQ(walk, (std::vector<std::string>{"intention", "time", "intention", "length", "submit", "11:00 read",
+                                            "edit 11:00 read"}));
+}
+
+TEST_F(Summary, SpaceAndReturnActOnTheRowsAndEscapeLeavesAFormUnchanged) {
+  plan({block("11:00", 30, "read")});
+  const int64_t now = at(10, 0);
+  const tk::Key space = tk::Key::Text, ret = tk::Key::Return, esc = tk::Key::Escape, tab = tk::Key::Tab;
+  struct Case {
+    const char* what;
+    size_t row;     // the row the keyboard starts on
+    bool on_mark;   // on its edit mark rather than the row
+    std::string typed;  // into the intention field once a form is open
+    std::vector<tk::Key> keys;
+    std::vector<std::string> rows, blocks;
+    std::string focused;
+  };
+  const std::vector<std::string> plain{"10:00 free until 11:00", "|", "11:00 read", "|",
+                                       "11:30 free for the rest of today"};
+  auto with = [&](size_t i, const std::string& row) {
+    std::vector<std::string> r = plain;
+    r[i] = row;
+    return r;
+  };
+  const Case cases[] = {
+      {"Space on a free span opens its form", 0, false, "", {space}, with(0, "form"), {"11:00 30 read"}, "intention"},
+      {"Return on a free span too", 0, false, "", {ret}, with(0, "form"), {"11:00 30 read"}, "intention"},
+      {"Space on a block switches it off", 2, false, "", {space}, with(2, "11:00 read  \u00b7  switched off"),
+       {"11:00 30 read"}, "11:00 read  \u00b7  switched off"},
+      {"Return switches it off and on, and answers nothing", 2, false, "", {ret, ret}, plain, {"11:00 30 read"},
+       "11:00 read"},
+      {"Return on the edit mark opens the edit form", 2, true, "", {ret}, with(2, "form"), {"11:00 30 read"},
+       "intention"},
+      {"Escape leaves an add form unsaved", 0, false, "tea", {space, esc}, plain, {"11:00 30 read"},
+       "10:00 free until 11:00"},
+      {"Escape leaves an edit form unsaved", 2, true, "tea", {space, esc}, plain, {"11:00 30 read"}, "11:00 read"},
+      {"Return on the submit button plans the block", 4, false, "tea", {space, tab, tab, ret},
+       {"10:00 free until 11:00", "|", "11:00 read", "|", "11:30 tea", "|", "12:30 free for the rest of today"},
+       {"11:00 30 read", "11:30 60 tea"}, "11:30 tea"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    config().erase("itinerary_today");
+    ASSERT_TRUE(show_itinerary_summary("menu", now));
+    tk::ElementId start = row(c.row);
+    tk::focus_element(c.on_mark ? tk::children(start).at(2) : start);
+    for (tk::Key key : c.keys) {
+      if (key == space)
+        hl::type_text(app().question_window, " ");
+      else
+        press(key);
+      if (!c.typed.empty() && itinerary_panel().intention_field &&
+          tk::focused_element(app().question_window) == itinerary_panel().intention_field)
+        tk::set_text(itinerary_panel().intention_field, c.typed);
+    }
+    EXPECT_EQ(rows(), c.rows);
+    EXPECT_EQ(today_blocks(now), c.blocks);
+    EXPECT_EQ(focused(), c.focused);
+    EXPECT_EQ(dialogue().entry_stage, "itinerary_brief") << "the summary is still open, unanswered";
+  }
 }
 
 TEST_F(Summary, CarryOnAfterMidnightAnswersOnlyTheDayThatWasShown) {

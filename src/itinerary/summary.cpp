@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <tuple>
+#include <utility>
 
 #include "common/localtime.h"
 #include "common/text.h"
@@ -14,6 +15,7 @@
 #include "session/screen.h"
 #include "session/state.h"
 #include "settings/wording.h"
+#include "toolkit/keyboard.h"
 #include "controls/look.h"
 #include "winlayer/winlayer.h"
 
@@ -32,6 +34,9 @@ struct Summary {
   std::optional<Span> planning;
   std::optional<FireKey> editing;
   tk::ElementId watched_root = 0;  // the root whose presses close an open form
+  // The place in the column whose row takes the keyboard after the next redraw (the
+  // row a form came from, or the form's place once it closes).
+  std::optional<size_t> focus_at;
 };
 Summary& summary() {
   static Summary s;
@@ -41,6 +46,28 @@ Summary& summary() {
 int column_width(int characters) { return characters * tk::text_width(ITINERARY_BRIEF_FONT, "0"); }
 
 void redraw() { show_itinerary_summary(summary().origin, summary().moment, false); }
+
+// The place of a row in the column (its rules count too).
+std::optional<size_t> place_of(tk::ElementId row) {
+  const std::vector<tk::ElementId> rows = tk::children(summary().p.box);
+  auto it = std::find(rows.begin(), rows.end(), row);
+  return it == rows.end() ? std::nullopt : std::optional<size_t>(size_t(it - rows.begin()));
+}
+
+// Redrawn with the keyboard on what stands at the row's place then.
+void redraw_from(tk::ElementId row) {
+  summary().focus_at = place_of(row);
+  redraw();
+}
+
+bool plain_return(const tk::KeyEvent& k) { return k.key == tk::Key::Return && !k.alt && !k.ctrl && !k.shift; }
+
+// The element takes the keyboard: Space and Return do what a click does (Return would
+// otherwise answer the whole summary).
+void acts_from_the_keyboard(tk::ElementId e) {
+  tk::set_focusable(e, true);
+  tk::on_element_key(e, [e](const tk::KeyEvent& k) { return plain_return(k) && tk::activate(e); });
+}
 
 tk::ElementId column_label(tk::ElementId row, const std::string& text, const std::string& colour, int width,
                            tk::Justify justify, int pad_before) {
@@ -82,11 +109,12 @@ void itinerary_gap_row(tk::ElementId box, Span span) {
   tk::on_leave(row, [name] {
     if (tk::exists(name)) tk::set_text_colour(name, MUTED_TEXT_COLOR);
   });
-  tk::on_click(row, [span] {
+  tk::on_click(row, [row, span] {
     summary().planning = span;
     summary().editing.reset();
-    redraw();
+    redraw_from(row);
   });
+  acts_from_the_keyboard(row);
 }
 
 void paint_itinerary_row(tk::ElementId name, const Block& block, int64_t now) {
@@ -106,25 +134,36 @@ void make_itinerary_row_a_switch(tk::ElementId row, tk::ElementId name, const Bl
     if (!off.erase(key)) off.insert(key);
     paint_itinerary_row(name, block, now);
   });
+  acts_from_the_keyboard(row);
 }
 
+// The edit mark shows while the pointer or the keyboard is on its row, in the accent
+// while on the mark itself.
 void itinerary_edit_control(tk::ElementId row, const Block& block, int64_t now) {
   tk::ElementId mark = tk::add_label(row, icon(ICON_EDIT));
   tk::set_font(mark, icon_font(12));
-  tk::set_text_colour(mark, BG_COLOR);
   tk::set_hover_text_colour(mark, ACCENT_COLOR);
   tk::set_cursor(mark, tk::Cursor::Hand);
+  tk::set_accessible_name(mark, "Edit " + block.intention);
   tk::pack(mark, {.side = tk::Side::Left, .padx = {ITINERARY_BRIEF_NAME_GAP, 0}});
-  tk::on_enter(row, [mark] { tk::set_text_colour(mark, MUTED_TEXT_COLOR); });
-  tk::on_leave(row, [mark] {
-    if (tk::exists(mark)) tk::set_text_colour(mark, BG_COLOR);
-  });
+  auto show = [row, mark](bool) {
+    if (!tk::exists(mark)) return;
+    tk::set_text_colour(mark, tk::focused_element(tk::window_of(mark)) == mark ? ACCENT_COLOR
+                              : tk::pointer_inside(row) || tk::focus_within(row) ? MUTED_TEXT_COLOR
+                                                                                 : BG_COLOR);
+  };
+  show(false);
+  tk::on_enter(row, [show] { show(true); });
+  tk::on_leave(row, [show] { show(false); });
+  tk::on_focus_change(row, show);
+  tk::on_focus_change(mark, show);
   FireKey key = fire_key(block, now);
-  tk::on_click(mark, [key] {
+  tk::on_click(mark, [row, key] {
     summary().editing = key;
     summary().planning.reset();
-    redraw();
+    redraw_from(row);
   });
+  acts_from_the_keyboard(mark);
 }
 
 void itinerary_block_row(tk::ElementId box, const Block& block, int64_t now) {
@@ -218,12 +257,17 @@ void itinerary_form_fields(tk::ElementId box, const std::string& time_text, cons
   tk::set_text(p.intention_field, intention_text);
   tk::set_text(p.length_field, std::to_string(minutes));
 
-  for (tk::ElementId field : {p.time_field, p.intention_field, p.length_field})
-    tk::on_element_key(field, [on_submit](const tk::KeyEvent& k) {
-      if (k.key != tk::Key::Return) return false;
-      on_submit();
-      return true;
-    });
+  // Return anywhere in the form submits (and does nothing else on the opening screen);
+  // Escape leaves it unsaved, with the keyboard on the row it came from.
+  tk::on_element_key(p.form_row, [on_submit](const tk::KeyEvent& k) {
+    if (plain_return(k)) return on_submit(), true;
+    if (k.key != tk::Key::Escape) return false;
+    Summary& s = summary();
+    s.planning.reset();
+    s.editing.reset();
+    redraw_from(s.p.form_row);
+    return true;
+  });
 }
 
 void fit_the_itinerary_panel();
@@ -284,7 +328,7 @@ void itinerary_add_row(tk::ElementId box, Span span, int64_t now) {
     minutes = std::max<long long>(1, std::min<long long>(minutes, span.to - at));
     add_block_for_today(intention, at, minutes, now);
     summary().planning.reset();
-    redraw();
+    redraw_from(p.form_row);
   });
 }
 
@@ -303,7 +347,7 @@ void itinerary_edit_row(tk::ElementId box, const Block& block, int64_t now) {
     minutes = std::max<long long>(1, std::min(minutes, end - at));
     replace_block_today(block, intention, at, minutes, now);
     summary().editing.reset();
-    redraw();
+    redraw_from(p.form_row);
   });
 }
 
@@ -445,7 +489,18 @@ bool show_itinerary_summary(const std::string& origin, int64_t now, bool fresh) 
   }
   fit_the_itinerary_panel();
   raise_question_window();
-  if (s.p.intention_field) tk::focus_element(s.p.intention_field);
+  const std::optional<size_t> focus_at = std::exchange(s.focus_at, std::nullopt);
+  if (s.p.intention_field) {
+    tk::focus_element(s.p.intention_field);
+  } else if (focus_at) {
+    // The first row at or after the place that takes the keyboard.
+    const std::vector<tk::ElementId> rows = tk::children(box);
+    for (size_t i = std::min(*focus_at, rows.size()); i < rows.size(); ++i)
+      if (tk::is_focusable(rows[i])) {
+        tk::focus_element(rows[i]);
+        break;
+      }
+  }
   return true;
 }
 
