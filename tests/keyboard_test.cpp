@@ -13,6 +13,8 @@
 #include "session/state.h"
 #include "settings/appconfig.h"
 #include "settings/working.h"
+#include "settingswindow/planner_page.h"
+#include "settingswindow/rooms_page.h"
 #include "settingswindow/window.h"
 #include "strip/keyboard.h"
 #include "strip/quickmenu.h"
@@ -157,23 +159,70 @@ TEST_F(Keyboard, TheDropdownOpensChoosesAndClosesFromTheKeyboard) {
   EXPECT_NE(tk::focused_element(w), d.box);
 }
 
-TEST_F(Keyboard, TheArrowsGoAlongTheTabsAndSpaceShowsAPage) {
+TEST_F(Keyboard, RowsOfTabsAreOneStopForTabAndTheArrowsChooseInThem) {
   OpenSettings& o = options();
-  hl::press_key(o.window, tk::Key::Tab);
-  EXPECT_EQ(tk::focused_element(o.window), o.tabs["General"]) << "the tabs come first";
+  struct Row {
+    const char* what;
+    std::function<std::vector<tk::ElementId>()> open;
+    std::function<size_t()> chosen;
+  };
+  const Row rows[] = {
+      {"the tabs at the top",
+       [&o] {
+         std::vector<tk::ElementId> tabs;
+         for (const std::string& name : SETTINGS_TABS) tabs.push_back(o.tabs[name]);
+         return tabs;
+       },
+       [&o] { return size_t(std::find(SETTINGS_TABS.begin(), SETTINGS_TABS.end(), o.shown) - SETTINGS_TABS.begin()); }},
+      {"the essentials' two views",
+       [] {
+         show_tab("Rooms");
+         select_in_rooms_page("essentials", "");
+         return std::vector<tk::ElementId>{rooms_page().all_chip, rooms_page().quick_chip};
+       },
+       [] { return size_t(rooms_page().essentials_view == "all" ? 0 : 1); }},
+      {"the planner's days",
+       [] {
+         show_tab("Itinerary");
+         return std::vector<tk::ElementId>(planner_page().chips.begin(), planner_page().chips.end());
+       },
+       [] { return size_t(planner_page().day); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::vector<tk::ElementId> members = r.open();
+    tk::activate(members[0]);
+    tk::focus_element(members[0]);
+    // Right, Right (at the end of a row of two: no further) and Left.
+    const size_t far = std::min<size_t>(2, members.size() - 1);
+    const std::pair<tk::Key, size_t> steps[] = {{tk::Key::Right, 1}, {tk::Key::Right, far}, {tk::Key::Left, far - 1}};
+    for (auto [key, then] : steps) {
+      hl::press_key(o.window, key);
+      EXPECT_EQ(tk::focused_element(o.window), members[then]);
+      EXPECT_EQ(r.chosen(), then) << "the arrow chose the tab it came to";
+    }
+    hl::press_key(o.window, tk::Key::Tab);
+    EXPECT_EQ(std::count(members.begin(), members.end(), tk::focused_element(o.window)), 0) << "Tab left the row";
+    tk::KeyEvent back;
+    back.key = tk::Key::Tab;
+    back.shift = true;
+    hl::press_key(o.window, back);
+    EXPECT_EQ(tk::focused_element(o.window), members[far - 1]) << "Shift+Tab came back to the chosen tab";
+  }
+
+  // While "Apply to" is open the arrows walk the days without showing them; Space picks.
+  PlannerPage& planner = planner_page();
+  tk::activate(planner.apply_button);
+  ASSERT_TRUE(planner.apply_mode);
   hl::press_key(o.window, tk::Key::Right);
-  EXPECT_EQ(tk::focused_element(o.window), o.tabs["Rooms"]);
-  EXPECT_EQ(o.shown, "General");
+  EXPECT_EQ(tk::focused_element(o.window), planner.chips[2]);
+  EXPECT_EQ(planner.day, 1);
   hl::press_key(o.window, space());
-  EXPECT_EQ(o.shown, "Rooms");
-  hl::press_key(o.window, tk::Key::Right);
-  hl::press_key(o.window, tk::Key::Right);
-  hl::press_key(o.window, tk::Key::Right);
-  EXPECT_EQ(tk::focused_element(o.window), o.tabs["Focus"]) << "the last tab stays at the end";
+  EXPECT_EQ(planner.targets, std::set<int>{2});
+
   // Past the tabs, the page: "At login", then the first check box.
-  o.shown.clear();
   show_tab("General");
-  tk::focus_element(o.tabs["Focus"]);
+  tk::focus_element(o.tabs["General"]);
   hl::press_key(o.window, tk::Key::Tab);
   EXPECT_EQ(tk::focused_element(o.window), o.general->start_at_login.box);
   hl::press_key(o.window, tk::Key::Tab);

@@ -149,6 +149,7 @@ void style_chips() {
     tk::set_fill(chip, fill);
     tk::set_hover_fill(chip, hover);
     tk::set_text_colour(chip, text);
+    tk::set_accessible_selected(chip, i == p.day);
     tk::set_text(chip, DAY_LETTERS[size_t(i)] + "\n" + (has_blocks ? "\xE2\x80\xA2" : " "));
   }
   tk::set_fill(p.chip_box, p.apply_mode ? SECONDARY_BG : BG_COLOR);
@@ -554,6 +555,10 @@ PageCommit build_itinerary_page(tk::ElementId parent) {
   p.chip_box = tk::add_frame(top);
   tk::set_radius(p.chip_box, CORNER_RADIUS);
   tk::pack(p.chip_box, {.side = tk::Side::Left});
+  // A row of tabs: Left and Right show each day, but only walk the days while "Apply to"
+  // is open (there Space picks them); Tab passes the row.
+  tk::set_tab_row(p.chip_box, [] { return !state().apply_mode; });
+  tk::set_accessible_role(p.chip_box, tk::AccessRole::TabList);
   for (int i = 0; i < 7; ++i) {
     tk::ElementId chip = tk::add_button(p.chip_box, DAY_LETTERS[size_t(i)], [i] { on_chip(i); });
     tk::set_font(chip, FONT_SMALL);
@@ -563,11 +568,13 @@ PageCommit build_itinerary_page(tk::ElementId parent) {
     tk::pack(chip, {.side = tk::Side::Left, .padx = {i == 0 ? 4 : 3, i == 6 ? 4 : 0}, .pady = {4, 4}});
     attach_hover_popup(chip, DAY_NAMES[size_t(i)], true);
     tk::set_accessible_name(chip, DAY_NAMES[size_t(i)]);
+    tk::set_accessible_role(chip, tk::AccessRole::Tab);
     p.chips[size_t(i)] = chip;
   }
   p.apply_button = tk::add_frame(top);
   tk::set_fill(p.apply_button, SECONDARY_BG);
   tk::set_hover_fill(p.apply_button, SECONDARY_ACTIVE);
+  give_control_edge(p.apply_button);
   tk::set_radius(p.apply_button, CORNER_RADIUS);
   tk::set_cursor(p.apply_button, tk::Cursor::Hand);
   tk::pack(p.apply_button, {.side = tk::Side::Left, .padx = {18, 0}});

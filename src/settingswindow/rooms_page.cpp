@@ -15,6 +15,7 @@
 #include "session/prompts.h"
 #include "settings/working.h"
 #include "settingswindow/pages.h"
+#include "toolkit/keyboard.h"
 
 namespace hushden {
 
@@ -443,6 +444,7 @@ void fill_name_line() {
   tk::set_size(p.word_entry, 140, 26);
   tk::set_radius(p.word_entry, CORNER_RADIUS);
   tk::set_fill(p.word_entry, ENTRY_BG);
+  give_control_edge(p.word_entry);
   tk::set_text_colour(p.word_entry, TEXT_COLOR);
   tk::set_placeholder(p.word_entry, "add a word\xE2\x80\xA6");
   tk::pack(p.word_entry, {.side = tk::Side::Left, .padx = {5, 0}});
@@ -461,6 +463,7 @@ void style_chips() {
     tk::set_fill(chip, chosen ? SECONDARY_ACTIVE : SECONDARY_BG);
     tk::set_hover_fill(chip, SECONDARY_ACTIVE);
     tk::set_text_colour(chip, chosen ? TEXT_COLOR : MUTED_TEXT_COLOR);
+    tk::set_accessible_selected(chip, chosen);
   }
   tk::set_text(p.chips_note, all ? ALL_NOTE : QUICK_NOTE);
 }
@@ -764,9 +767,13 @@ PageCommit build_rooms_page(tk::ElementId parent) {
     tk::set_size(c, ESSENTIALS_CHIP_WIDTH, ESSENTIALS_CHIP_HEIGHT);
     tk::set_radius(c, pill_radius(ESSENTIALS_CHIP_HEIGHT));
     tk::set_cursor(c, tk::Cursor::Hand);
+    tk::set_accessible_role(c, tk::AccessRole::Tab);
     tk::pack(c, {.side = tk::Side::Left, .padx = {0, after}});
     return c;
   };
+  // The two views are a row of tabs: Left and Right choose, Tab passes them.
+  tk::set_tab_row(p.chips);
+  tk::set_accessible_role(p.chips, tk::AccessRole::TabList);
   p.all_chip = chip("All essentials", "all", 8);
   p.quick_chip = chip("In the quick menu", "quick", 0);
   p.chips_note = tk::add_label(p.chips, ALL_NOTE);

@@ -157,8 +157,8 @@ void build_settings_window(const std::string& known_settings_password, const std
     tk::pack(tab, {.side = tk::Side::Left, .padx = {0, name == SETTINGS_TABS.back() ? 0 : 28}});
     o.tabs[name] = tab;
   }
-  // Left and Right go along the tabs; Space shows the focused one's page.
-  tk::set_focus_group(header, tk::Arrows::LeftRight);
+  // Left and Right go along the tabs and show each one's page; Tab passes the row.
+  tk::set_tab_row(header);
 
   // "Save" and "Cancel" at the foot, the banner above them.
   tk::ElementId footer = tk::add_frame(root);

@@ -55,6 +55,10 @@ struct Element {
   bool visible = true;
   int focusable = -1;  // -1: as the role has it (buttons, check boxes, entries)
   Arrows arrows = Arrows::None;
+  // A row of tabs: one stop for Tab; an arrow chooses as it moves while this answers
+  // true (or is empty).
+  bool tab_row = false;
+  std::function<bool()> chooses_on_move;
 
   // entries and check boxes
   bool masked = false;

@@ -52,12 +52,30 @@ std::vector<ElementId> reading_order(const core::Element& parent) {
   return out;
 }
 
-// The elements inside `from` that take the focus now, in reading order.
-void collect(ElementId from, std::vector<ElementId>& out) {
+// Where Tab stops in a row of tabs: the member with the focus, else the chosen one,
+// else the first.
+ElementId row_stop(const core::Element& row, const std::vector<ElementId>& members) {
+  const core::WindowState* ws = core::find(row.window);
+  for (ElementId m : members)
+    if (ws && ws->focus == m) return m;
+  for (ElementId m : members)
+    if (core::element(m)->access_selected) return m;
+  return members.front();
+}
+
+// The elements inside `from` that take the focus now, in reading order; a row of tabs
+// inside it (other than `whole`, whose members are all wanted) counts once.
+void collect(ElementId from, std::vector<ElementId>& out, ElementId whole = 0) {
   core::Element* el = core::element(from);
   if (!el || !elements::displayed(*el)) return;
   if (keyfocus::takes_focus(from)) out.push_back(from);
-  for (ElementId c : reading_order(*el)) collect(c, out);
+  if (el->tab_row && from != whole) {
+    std::vector<ElementId> members;
+    for (ElementId c : reading_order(*el)) collect(c, members, whole);
+    if (!members.empty()) out.push_back(row_stop(*el, members));
+    return;
+  }
+  for (ElementId c : reading_order(*el)) collect(c, out, whole);
 }
 
 bool is_space(const KeyEvent& k) { return k.key == Key::Text && k.text == " " && !k.alt && !k.ctrl; }
@@ -143,7 +161,7 @@ bool arrow(ElementId group, ElementId from, Key key) {
   if (!g || !group_takes(g->arrows, key)) return false;
   if (core::WindowState* ws = core::find(g->window)) core::ensure_layout(*ws);
   std::vector<ElementId> members;
-  collect(group, members);
+  collect(group, members, group);
   // The focused element, or the member it sits in (a row's control).
   ElementId at = from;
   while (at && std::find(members.begin(), members.end(), at) == members.end()) at = core::element(at)->parent;
@@ -152,6 +170,10 @@ bool arrow(ElementId group, ElementId from, Key key) {
   if (!to) return true;  // the edge of the group: the key goes no further
   keyboard_used(true);
   focus_element(to);
+  if ((g = core::element(group)) && g->tab_row) {
+    const auto chooses = g->chooses_on_move;
+    if (!chooses || chooses()) run_activation(to);
+  }
   return true;
 }
 
@@ -277,6 +299,14 @@ bool activate(ElementId e) { return keyfocus::run_activation(e); }
 
 void set_focus_group(ElementId e, Arrows arrows) {
   if (core::Element* el = core::element(e)) el->arrows = arrows;
+}
+
+void set_tab_row(ElementId e, std::function<bool()> chooses) {
+  if (core::Element* el = core::element(e)) {
+    el->arrows = Arrows::LeftRight;
+    el->tab_row = true;
+    el->chooses_on_move = std::move(chooses);
+  }
 }
 
 bool focus_ring_shown(WindowId w) {

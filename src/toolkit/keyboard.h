@@ -13,7 +13,8 @@
 // - Return is the window's default first (its key handler); taken by nobody, it
 //   presses the focused element as Space does (check boxes and entries excepted);
 // - the arrow keys move the focus inside the nearest focus group around the focused
-//   element (a list, a grid, a tab row), to the neighbour in that direction;
+//   element (a list, a grid, a tab row), to the neighbour in that direction; in a row
+//   of tabs they also choose the tab, and Tab passes the row in one step;
 // - Alt+F4 asks the window to close.
 // A press of the pointer gives the focus to the element pressed when it takes it.
 // Every change of the focus goes through focus_element.
@@ -38,6 +39,11 @@ void on_activate(ElementId e, std::function<void()> handler);
 // The arrow keys move the focus among the focusable elements inside e.
 enum class Arrows { None, UpDown, LeftRight, All };
 void set_focus_group(ElementId e, Arrows arrows);
+// A row of tabs (a focus group of Left and Right): Tab and Shift+Tab stop in it once, on
+// the tab that has the focus, else the one chosen (marked selected), else the first;
+// Left and Right move along it and choose the tab they come to (its activation), while
+// `chooses` answers true (always when empty).
+void set_tab_row(ElementId e, std::function<bool()> chooses = nullptr);
 // The focused element wears a ring (FOCUS_RING_WIDTH wide, FOCUS_RING_GAP off its edge)
 // once the keyboard has been used, until the next pointer press, while its window has
 // the keyboard.

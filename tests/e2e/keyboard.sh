@@ -1,8 +1,8 @@
 # A session from the keyboard alone, with no pointer event at all: "write for 5m" typed
 # into the opening screen; Ctrl+Alt+H brings the keyboard to the strip, Return opens the
 # quick menu, Down and Up to "Options" and Return; in Options Tab goes to the first check box
-# ("Show itinerary"), Space ticks it, Return saves (config.json holds the change); on
-# the Rooms page Tab reaches an app tile; back on the strip the quick menu's first row
+# ("Show itinerary"), Space ticks it, Return saves (config.json holds the change); Right
+# on the row of tabs shows the Rooms page, where Tab reaches an app tile; back on the strip the quick menu's first row
 # ends the session. Screenshots of the focus ring on the strip's chip, a menu row (a
 # button), the check box and the tile are kept.
 source "$ROOT/tests/e2e/lib/e2e.sh"
@@ -63,21 +63,21 @@ xdotool key Return
 wintool wait-window Options 5000 >/dev/null || fail "Down to \"Options\" and Return open the settings window"
 in_front Options
 sleep 2
-# The four tabs, "At login", then "Show itinerary".
-xdotool key --delay 80 Tab Tab Tab Tab Tab Tab
+# The row of tabs (one stop), "At login", then "Show itinerary".
+xdotool key --delay 80 Tab Tab Tab
 sleep 0.5
 import -window root "$SHOTS/keyboard-check-box.png"
 read -r len _ _ <<<"$(longest_ring_run "$SHOTS/keyboard-check-box.png" 0 0 $((screen_width / 2)) $((screen_height - 100)))"
 check "a ring shows round the check box (a run of $len pixels)" [ "$len" -ge 24 ]
 xdotool key space
-# Back to the "Rooms" tab, Space shows its page; Tab until the ring goes round an app
-# tile (right of the list column).
-xdotool key --delay 80 shift+Tab shift+Tab shift+Tab shift+Tab
-xdotool key space
+# Back to the row of tabs, Right goes to "Rooms" and shows its page; Tab until the ring
+# goes round an app tile (right of the list column).
+xdotool key --delay 80 shift+Tab shift+Tab
+xdotool key Right
 sleep 1
 found=0
 # Past the first rows of the list at once (a screenshot per key costs seconds here).
-xdotool key --delay 80 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
+xdotool key --delay 80 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
 for i in $(seq 1 48); do
   xdotool key Tab; sleep 0.3
   import -window root "$E2E_TMP/tab.png"
