@@ -542,7 +542,7 @@ double contrast(tk::Colour a, tk::Colour b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-TEST_F(Options, LabelsEndClearOfTheirControlsAndUntickedBoxesShow) {
+TEST_F(Options, LabelsEndClearOfTheirControlsAndTheShapesOfControlsShow) {
   hl::set_screen_size(1280, 1000);
   open();
   hl::click(general().further_button);
@@ -581,31 +581,45 @@ TEST_F(Options, LabelsEndClearOfTheirControlsAndUntickedBoxesShow) {
       EXPECT_GE(contrast(op.colour, tk::Colour{0, 0, 0}), 3.0) << "an unticked box's edge on the black page";
     }
   EXPECT_GE(unticked, 3);
+
+  // Fields, the dropdown and the secondary button are filled nearly as black as the
+  // page: their edges show their shapes.
+  std::vector<std::pair<tk::ElementId, std::string>> shapes{{general().start_at_login.box, "the dropdown"},
+                                                            {general().further_button, "a secondary button"}};
+  for (const NumberField& n : general().numbers) shapes.push_back({n.field, "a field"});
+  for (auto [shape, what] : shapes) {
+    double edge = 0;
+    for (const hl::DrawOp& op : ops)
+      if (op.op == hl::Op::RoundedOutline && op.element == shape) edge = contrast(op.colour, tk::Colour{0, 0, 0});
+    EXPECT_GE(edge, 3.0) << what << " has an edge that shows on the black page";
+  }
 }
 
-TEST(OptionsDropdown, AsWideAsItsLongestValueNeeds) {
-  tk::reset();
-  tk::WindowOptions o;
-  o.width = 600;
-  o.height = 400;
-  tk::WindowId w = tk::create_window(o);
-  tk::show(w);
+// A dropdown in a window of its own.
+class OptionsDropdown : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tk::reset();
+    tk::WindowOptions o;
+    o.width = 600;
+    o.height = 400;
+    w = tk::create_window(o);
+    tk::show(w);
+  }
+  void TearDown() override { tk::reset(); }
+  tk::WindowId w = 0;
+};
+
+TEST_F(OptionsDropdown, AsWideAsItsLongestValueNeeds) {
   const std::vector<std::string> values = {"short", "a value much longer than the box was asked to be"};
   Dropdown d = build_dropdown(tk::root(w), values, std::make_shared<std::string>(values[1]), 100);
   tk::pack(d.box);
   tk::update_layout(w);
   EXPECT_GE(tk::element_rect(d.chevron).x,
             tk::element_rect(d.label).x + tk::text_width(FONT_BODY, values[1]) + DROPDOWN_GAP);
-  tk::reset();
 }
 
-TEST(OptionsDropdown, APressOnAnotherControlClosesAnOpenList) {
-  tk::reset();
-  tk::WindowOptions o;
-  o.width = 600;
-  o.height = 400;
-  tk::WindowId w = tk::create_window(o);
-  tk::show(w);
+TEST_F(OptionsDropdown, APressOnAnotherControlClosesAnOpenList) {
   auto a_value = std::make_shared<std::string>("one"), b_value = std::make_shared<std::string>("two");
   Dropdown a = build_dropdown(tk::root(w), {"one", "two"}, a_value, 150);
   Dropdown b = build_dropdown(tk::root(w), {"one", "two"}, b_value, 150);
@@ -624,7 +638,6 @@ TEST(OptionsDropdown, APressOnAnotherControlClosesAnOpenList) {
   hl::click(chip);
   EXPECT_FALSE(b.is_open());
   EXPECT_EQ(chip_pressed, 1) << "the chip still gets its press";
-  tk::reset();
 }
 
 TEST_F(Options, AScreenReaderReadsEveryPageTicksABoxAndSaves) {

@@ -411,6 +411,7 @@ void show_retrieval_panel(bool from_menu) {
     tk::set_radius(enter, 12);
     tk::set_fill(enter, SECONDARY_BG);
     tk::set_hover_fill(enter, SECONDARY_ACTIVE);
+    give_control_edge(enter);
     tk::set_text_colour(enter, TEXT_COLOR);
     tk::set_cursor(enter, tk::Cursor::Hand);
     tk::pack(enter, {.pady = {8, 10}});

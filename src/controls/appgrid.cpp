@@ -266,6 +266,7 @@ void build_add_line(const std::shared_ptr<GridState>& gp) {
   tk::set_size(g.field, 184, 32);
   tk::set_radius(g.field, pill_radius(32));
   tk::set_fill(g.field, ENTRY_BG);
+  give_control_edge(g.field);
   tk::set_text_colour(g.field, TEXT_COLOR);
   tk::set_placeholder(g.field, "app name or app.exe");
   tk::pack(g.field, {.side = tk::Side::Left, .padx = {8, 6}});
@@ -276,6 +277,7 @@ void build_add_line(const std::shared_ptr<GridState>& gp) {
   tk::set_radius(add, pill_radius(32));
   tk::set_fill(add, SECONDARY_BG);
   tk::set_hover_fill(add, SECONDARY_ACTIVE);
+  give_control_edge(add);
   tk::set_text_colour(add, TEXT_COLOR);
   tk::pack(add, {.side = tk::Side::Left});
   tk::on_element_key(g.field, [weak](const tk::KeyEvent& k) {

@@ -232,6 +232,7 @@ tk::ElementId render_add_row(tk::ElementId parent, const std::string& placeholde
   tk::set_size(field, -1, 30);
   tk::set_radius(field, CORNER_RADIUS);
   tk::set_fill(field, ENTRY_BG);
+  give_control_edge(field);
   tk::set_text_colour(field, TEXT_COLOR);
   tk::set_placeholder(field, placeholder);
   tk::pack(field, {.side = tk::Side::Left, .fill = tk::Fill::X, .expand = true, .padx = {0, 4}});
@@ -245,6 +246,15 @@ tk::ElementId render_add_row(tk::ElementId parent, const std::string& placeholde
 
 void quiet_scrollbar(tk::ElementId area, const std::string& rest_colour) {
   tk::set_scrollbar_colours(area, rest_colour, REMOVE_HOVER);
+}
+
+// The chevron is drawn as lines, not as a glyph: every font draws it the same (a
+// fallback character missing from the fonts at hand would show as an empty box).
+void draw_dropdown_chevron(tk::ElementId canvas, bool open) {
+  constexpr float S = DROPDOWN_CHEVRON_SIZE, M = S / 2, HALF = S / 4;
+  tk::canvas_clear(canvas);
+  const float tip = open ? M - HALF : M + HALF, ends = open ? M + HALF : M - HALF;
+  tk::canvas_line(canvas, {{1, ends}, {M, tip}, {S - 1, ends}}, {.fill = MUTED_TEXT_COLOR, .width = 2});
 }
 
 Dropdown build_dropdown(tk::ElementId parent, const std::vector<std::string>& values,
@@ -261,9 +271,10 @@ Dropdown build_dropdown(tk::ElementId parent, const std::vector<std::string>& va
   int widest = 0;
   for (const std::string& v : values) widest = std::max(widest, tk::text_width(FONT_BODY, v));
   width = std::max(width, DROPDOWN_TEXT_X + widest + DROPDOWN_GAP +
-                              tk::text_width(icon_font(12), icon(ICON_CHEVRON_DOWN)) + DROPDOWN_TEXT_X);
+                              DROPDOWN_CHEVRON_SIZE + DROPDOWN_TEXT_X);
   d.box = tk::add_frame(parent);
   tk::set_fill(d.box, ENTRY_BG);
+  give_control_edge(d.box);
   tk::set_radius(d.box, CORNER_RADIUS);
   tk::set_size(d.box, width, 32);
   tk::set_cursor(d.box, tk::Cursor::Hand);
@@ -274,9 +285,8 @@ Dropdown build_dropdown(tk::ElementId parent, const std::vector<std::string>& va
   tk::set_text_colour(d.label, TEXT_COLOR);
   tk::set_justify(d.label, tk::Justify::Left);
   tk::place(d.label, {.x = DROPDOWN_TEXT_X, .rely = 0.5, .anchor = tk::Anchor::W});
-  d.chevron = tk::add_label(d.box, icon(ICON_CHEVRON_DOWN));
-  tk::set_font(d.chevron, icon_font(12));
-  tk::set_text_colour(d.chevron, MUTED_TEXT_COLOR);
+  d.chevron = tk::add_canvas(d.box, DROPDOWN_CHEVRON_SIZE, DROPDOWN_CHEVRON_SIZE);
+  draw_dropdown_chevron(d.chevron, false);
   tk::place(d.chevron, {.x = -DROPDOWN_TEXT_X, .relx = 1, .rely = 0.5, .anchor = tk::Anchor::E});
 
   const int height = int(values.size()) * DROPDOWN_ROW_HEIGHT + DROPDOWN_BOTTOM_PAD;
@@ -315,7 +325,7 @@ Dropdown build_dropdown(tk::ElementId parent, const std::vector<std::string>& va
     s->open = false;
     s->highlighted = -1;
     tk::set_visible(s->d.list, false);
-    tk::set_text(s->d.chevron, icon(ICON_CHEVRON_DOWN));
+    draw_dropdown_chevron(s->d.chevron, false);
     tk::set_accessible_expanded(s->d.box, false);
   };
   d.open = [weak, draw] {
@@ -329,7 +339,7 @@ Dropdown build_dropdown(tk::ElementId parent, const std::vector<std::string>& va
     draw();
     tk::set_visible(s->d.list, true);
     tk::lift(s->d.list);
-    tk::set_text(s->d.chevron, icon(ICON_CHEVRON_UP));
+    draw_dropdown_chevron(s->d.chevron, true);
     tk::set_accessible_expanded(s->d.box, true);
   };
   d.choose = [weak, variable](const std::string& value) {

@@ -81,6 +81,8 @@ struct Dropdown {
 // The chosen value and the chevron sit this far in from the box's edges, at least this
 // far apart.
 inline constexpr int DROPDOWN_TEXT_X = 10, DROPDOWN_GAP = 8;
+// The chevron's square: down while the list is closed, up while open.
+inline constexpr int DROPDOWN_CHEVRON_SIZE = 12;
 // The variable is the chosen value, read when the list opens and written on a choice.
 // The box is as wide as asked, or wider when its longest value needs it.
 Dropdown build_dropdown(tk::ElementId parent, const std::vector<std::string>& values,

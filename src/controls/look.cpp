@@ -121,6 +121,8 @@ std::vector<ColourPair> colour_pairs() {
       {"a row's revealed controls", REMOVE_HOVER, SECONDARY_BG, Edge},
       {"an armed row control", CONTROL_ARMED, SECONDARY_BG, Edge},
       {"a dropdown's chevron", MUTED_TEXT_COLOR, ENTRY_BG, Edge},
+      {"a field's or a secondary button's edge on a page", CONTROL_EDGE, BG_COLOR, Edge},
+      {"a field's or a secondary button's edge on a box or a prompt", CONTROL_EDGE, SECONDARY_BG, Edge},
   };
   // The focus ring against everything a focused control sits on or is filled with.
   for (const std::string& behind : {BG_COLOR, SECONDARY_BG, SECONDARY_ACTIVE, ENTRY_BG, ACCENT_COLOR, ACCENT_ACTIVE})
@@ -178,6 +180,33 @@ tk::ItemId draw_list_highlight(tk::ElementId canvas, float width, float height, 
   points.insert(points.end(), right.rbegin(), right.rend());
   return tk::canvas_polygon(canvas, points, style);
 }
+
+void draw_rounded_edge(tk::ElementId canvas, float x0, float y0, float x1, float y1, float r,
+                       const std::string& colour, EdgeEnd top, EdgeEnd bottom) {
+  // On the pixels just inside the box.
+  x0 += 0.5f, y0 += 0.5f, x1 -= 0.5f, y1 -= 0.5f;
+  const float d = 2 * r;
+  const tk::ItemStyle arc{.outline = colour, .width = 1}, line{.fill = colour, .width = 1};
+  float side_from = y0, side_to = y1;
+  if (top == EdgeEnd::Rounded) {
+    tk::canvas_arc(canvas, x0, y0, x0 + d, y0 + d, 90, 90, arc);
+    tk::canvas_arc(canvas, x1 - d, y0, x1, y0 + d, 0, 90, arc);
+    tk::canvas_line(canvas, {{x0 + r, y0}, {x1 - r, y0}}, line);
+    side_from = y0 + r;
+  }
+  if (bottom == EdgeEnd::Rounded) {
+    tk::canvas_arc(canvas, x0, y1 - d, x0 + d, y1, 180, 90, arc);
+    tk::canvas_arc(canvas, x1 - d, y1 - d, x1, y1, 270, 90, arc);
+    tk::canvas_line(canvas, {{x0 + r, y1}, {x1 - r, y1}}, line);
+    side_to = y1 - r;
+  }
+  if (side_to > side_from) {
+    tk::canvas_line(canvas, {{x0, side_from}, {x0, side_to}}, line);
+    tk::canvas_line(canvas, {{x1, side_from}, {x1, side_to}}, line);
+  }
+}
+
+void give_control_edge(tk::ElementId e) { tk::set_border(e, CONTROL_EDGE, 1); }
 
 int pill_radius(int height) { return height / 2; }
 

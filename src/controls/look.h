@@ -98,6 +98,14 @@ std::vector<tk::ItemId> draw_bottom_rounded_rect(tk::ElementId canvas, float x0,
 // radius) from top to bottom, whose ends follow the rounded corners where it reaches them.
 tk::ItemId draw_list_highlight(tk::ElementId canvas, float width, float height, float radius, float top, float bottom,
                                const std::string& colour);
+// The edge of a rounded rectangle drawn on a canvas, 1 px wide inside its box; an open
+// end has neither corners nor a line (the shape goes on into another below or above).
+enum class EdgeEnd { Rounded, Open };
+void draw_rounded_edge(tk::ElementId canvas, float x0, float y0, float x1, float y1, float r,
+                       const std::string& colour, EdgeEnd top = EdgeEnd::Rounded, EdgeEnd bottom = EdgeEnd::Rounded);
+// A text field or a secondary button wears CONTROL_EDGE round its shape, so that the
+// shape stands out from the page, a box or a prompt whatever its fill.
+void give_control_edge(tk::ElementId e);
 // height ÷ 2, rounded down: the radius that makes a control a pill.
 int pill_radius(int height);
 

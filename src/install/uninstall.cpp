@@ -84,6 +84,7 @@ tk::ElementId uninstall_button(tk::ElementId parent, const std::string& text, co
   tk::set_font(b, segoe(14));
   tk::set_fill(b, fill);
   tk::set_hover_fill(b, hover);
+  if (fill == SECONDARY_BG) give_control_edge(b);
   tk::set_text_colour(b, text_colour);
   tk::set_radius(b, CORNER_RADIUS);
   tk::set_size(b, UNINSTALL_BUTTON_WIDTH, UNINSTALL_BUTTON_HEIGHT);

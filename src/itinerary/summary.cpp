@@ -219,6 +219,8 @@ void itinerary_form_fields(tk::ElementId box, const std::string& time_text, cons
   p.time_field = form_entry(row, BG_COLOR);
   tk::set_justify(p.time_field, tk::Justify::Centre);
   tk::set_size(p.time_field, ITINERARY_FORM_TIME_WIDTH, ENTRY_HEIGHT);
+  tk::set_radius(p.time_field, ENTRY_RADIUS);
+  give_control_edge(p.time_field);
   tk::pack(p.time_field, {.side = tk::Side::Left});
 
   tk::ElementId pill = tk::add_frame(row);
@@ -228,6 +230,7 @@ void itinerary_form_fields(tk::ElementId box, const std::string& time_text, cons
   tk::set_fill(shape, BG_COLOR);
   tk::place(shape, {});
   draw_rounded_rect(shape, 0, 0, ITINERARY_FORM_WIDTH, ENTRY_HEIGHT, ENTRY_RADIUS, {.fill = ENTRY_BG});
+  draw_rounded_edge(shape, 0, 0, ITINERARY_FORM_WIDTH, ENTRY_HEIGHT, ENTRY_RADIUS, CONTROL_EDGE);
 
   p.submit = chevron_button(pill, on_submit);
   tk::place(p.submit, {.x = -ARROW_BUTTON_MARGIN, .relx = 1, .rely = 0.5, .anchor = tk::Anchor::E});

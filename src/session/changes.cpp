@@ -490,6 +490,7 @@ tk::WindowId prompt_unlock_the_door() {
   tk::set_radius(field, 16);
   tk::set_inner_padding(field, 12, 0);
   tk::set_fill(field, ENTRY_BG);
+  give_control_edge(field);
   tk::set_text_colour(field, TEXT_COLOR);
   tk::set_font(field, FONT_BODY);
   tk::set_masked(field, true);

@@ -19,6 +19,8 @@ void style_button(tk::ElementId b, const ButtonLook& look, int width, int height
   tk::set_font(b, FONT_BODY);
   tk::set_fill(b, look.fill);
   tk::set_hover_fill(b, look.hover);
+  // A secondary button is filled like the prompt it sits on: its edge shows its shape.
+  if (look.fill == SECONDARY_BG) give_control_edge(b);
   tk::set_text_colour(b, look.text);
   tk::set_cursor(b, tk::Cursor::Hand);
 }
@@ -49,6 +51,7 @@ tk::ElementId add_pill_field(tk::ElementId parent) {
   tk::set_radius(field, pill_radius(32));
   tk::set_inner_padding(field, pill_radius(32) / 2 + 4, 0);
   tk::set_fill(field, ENTRY_BG);
+  give_control_edge(field);
   tk::set_text_colour(field, TEXT_COLOR);
   tk::set_font(field, FONT_BODY);
   return field;

@@ -79,8 +79,10 @@ void draw_entry_shape(bool square_bottom) {
     tk::canvas_pie(c, w - d, 0, w, d, 0, 90, style);
     tk::canvas_rectangle(c, ENTRY_RADIUS, 0, w - ENTRY_RADIUS, ENTRY_RADIUS, style);
     tk::canvas_rectangle(c, 0, ENTRY_RADIUS, w, h, style);
+    draw_rounded_edge(c, 0, 0, w, h, ENTRY_RADIUS, CONTROL_EDGE, EdgeEnd::Rounded, EdgeEnd::Open);
   } else {
     draw_rounded_rect(c, 0, 0, ENTRY_AREA_WIDTH, ENTRY_AREA_HEIGHT, ENTRY_RADIUS, style);
+    draw_rounded_edge(c, 0, 0, ENTRY_AREA_WIDTH, ENTRY_AREA_HEIGHT, ENTRY_RADIUS, CONTROL_EDGE);
   }
 }
 
@@ -105,6 +107,7 @@ void draw_list() {
   tk::canvas_clear(c);
   const float height = float(s.rows.size() * ROW_HEIGHT + LIST_BOTTOM);
   draw_bottom_rounded_rect(c, 0, 0, ENTRY_AREA_WIDTH, height, ENTRY_RADIUS, {.fill = ENTRY_BG});
+  draw_rounded_edge(c, 0, 0, ENTRY_AREA_WIDTH, height, ENTRY_RADIUS, CONTROL_EDGE, EdgeEnd::Open);
   const float text_x = float(FIELD_X + 2);
   for (size_t i = 0; i < s.rows.size(); ++i) {
     const float top = float(i * ROW_HEIGHT);

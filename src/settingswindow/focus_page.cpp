@@ -104,6 +104,7 @@ tk::ElementId quiet_button(tk::ElementId parent, const std::string& text, std::f
   tk::set_font(b, FONT_BODY);
   tk::set_fill(b, SECONDARY_BG);
   tk::set_hover_fill(b, SECONDARY_ACTIVE);
+  give_control_edge(b);
   tk::set_text_colour(b, TEXT_COLOR);
   tk::set_radius(b, CORNER_RADIUS);
   tk::set_inner_padding(b, 14, 6);

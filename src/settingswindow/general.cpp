@@ -82,6 +82,7 @@ tk::ElementId field(tk::ElementId parent, int width, const std::string& text) {
   tk::set_text_colour(f, TEXT_COLOR);
   tk::set_font(f, FONT_BODY);
   tk::set_inner_padding(f, 8, 0);
+  give_control_edge(f);
   tk::set_text(f, text);
   return f;
 }
@@ -94,6 +95,7 @@ tk::ElementId secondary_button(tk::ElementId parent, const std::string& text, in
   tk::set_radius(b, CORNER_RADIUS);
   tk::set_fill(b, SECONDARY_BG);
   tk::set_hover_fill(b, SECONDARY_ACTIVE);
+  give_control_edge(b);
   tk::set_text_colour(b, TEXT_COLOR);
   tk::set_cursor(b, tk::Cursor::Hand);
   return b;
