@@ -244,8 +244,9 @@ void itinerary_form_fields(tk::ElementId box, const std::string& time_text, cons
   int x = ITINERARY_FORM_WIDTH - ARROW_BUTTON_MARGIN - ARROW_BUTTON_WIDTH - ITINERARY_FORM_GAP - tail;
   tk::place(for_word, {.x = x, .rely = 0.5, .anchor = tk::Anchor::W});
   x += for_width + ITINERARY_FORM_TEXT_PAD;
+  // The fields keep clear of the pill's edge (2 px above and below).
   tk::place(p.length_field, {.x = x, .rely = 0.5, .anchor = tk::Anchor::W, .width = ITINERARY_FORM_LENGTH_WIDTH,
-                             .height = ENTRY_HEIGHT});
+                             .height = ENTRY_HEIGHT - 4});
   x += ITINERARY_FORM_LENGTH_WIDTH + ITINERARY_FORM_TEXT_PAD;
   tk::place(min_word, {.x = x, .rely = 0.5, .anchor = tk::Anchor::W});
 
@@ -254,7 +255,7 @@ void itinerary_form_fields(tk::ElementId box, const std::string& time_text, cons
                        (ARROW_BUTTON_MARGIN + ARROW_BUTTON_WIDTH + ITINERARY_FORM_GAP + tail + ITINERARY_FORM_GAP));
   p.intention_field = form_entry(pill, ENTRY_BG);
   tk::set_placeholder(p.intention_field, "what will you do?");
-  tk::place(p.intention_field, {.x = FIELD_INSET, .width = intention_width, .height = ENTRY_HEIGHT});
+  tk::place(p.intention_field, {.x = FIELD_INSET, .y = 2, .width = intention_width, .height = ENTRY_HEIGHT - 4});
   tk::update_layout(tk::window_of(row));
   tk::set_text(p.time_field, time_text);
   tk::set_text(p.intention_field, intention_text);

@@ -103,6 +103,10 @@ BinaryChoice make_binary_choice_navigable(tk::ElementId left, tk::ElementId righ
       tk::set_fill(b, look.fill);
       tk::set_hover_fill(b, look.hover);
       tk::set_text_colour(b, look.text);
+      if (b == *selected)
+        tk::set_border(b, "", 0);
+      else
+        give_control_edge(b);
       tk::set_accessible_selected(b, b == *selected);
     }
   };

@@ -273,7 +273,8 @@ void build_entry_area(tk::ElementId root) {
   tk::set_font(e.entry, segoe(18));
   tk::set_fill(e.entry, ENTRY_BG);
   tk::set_text_colour(e.entry, TEXT_COLOR);
-  tk::place(e.entry, {.x = FIELD_X, .width = FIELD_WIDTH, .height = ENTRY_AREA_HEIGHT});
+  // Clear of the shape's edge, 2 px above and below.
+  tk::place(e.entry, {.x = FIELD_X, .y = 2, .width = FIELD_WIDTH, .height = ENTRY_AREA_HEIGHT - 4});
   tk::on_change(e.entry, [](const std::string&) { on_field_change(); });
 
   e.arrow = tk::add_button(e.entry_area, icon(ICON_CHEVRON_RIGHT), on_start);
