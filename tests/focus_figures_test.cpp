@@ -149,6 +149,17 @@ TEST_F(FocusFigures, TheStreakCountsDaysWithAFinishedSessionUpToToday) {
   for (const auto& c : cases) EXPECT_EQ(finished_streak(c.now), c.streak) << iso_datetime(c.now);
 }
 
+// Each day of the run is one step back, whatever else that day holds: a start written
+// with a space, one that cannot be read, several finished sessions.
+TEST_F(FocusFigures, TheStreakStepsPastUnreadableStartsAndTheDaysOtherSessions) {
+  session("write", "2026-03-28T25:00:00", "NULL", "30", "'timer'", "NULL");  // no such hour
+  session("write", "2026-03-28T21:00:00", "NULL", "30", "'timer'", "NULL");
+  session("write", "2026-03-28 20:00:00", "NULL", "30", "'timer'", "NULL");
+  session("write", "2026-03-27T09:00:00", "NULL", "30", "'timer'", "NULL");
+  session("write", "2026-03-27T08:00:00", "NULL", "30", "'manual_release'", "NULL");
+  EXPECT_EQ(finished_streak(local_us_from(2026, 3, 29, 12)), 4);  // Sunday back to Thursday
+}
+
 TEST_F(FocusFigures, ARoomsLastSessionsNewestFirst) {
   const std::vector<SessionFigures> last = last_sessions_of_room("write", MONDAY + 7 * DAY, 3, room_of);
   ASSERT_EQ(last.size(), 3u);

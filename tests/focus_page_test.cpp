@@ -155,6 +155,25 @@ TEST_F(FocusPageTest, LeftAndRightGoThroughTheRecordedWeeks) {
   EXPECT_EQ(focus_page().monday_us, local_us_from(2026, 3, 2));
 }
 
+// A key held down goes through weeks faster than they are read: one worker reads at a
+// time, and the week the person stopped at is the one drawn.
+TEST_F(FocusPageTest, WeeksGoneThroughQuicklyAreReadByOneWorker) {
+  three_sessions();
+  Database(paths().DB_PATH)
+      .exec("INSERT INTO sessions (intention, started_at, ended_at, end_reason) "
+            "VALUES ('read', '2026-01-05T10:00:00', '2026-01-05T10:45:00', 'timer')");
+  build();
+  answered();
+  for (int i = 0; i < 8; ++i) {
+    hl::press_key(window, tk::Key::Left);
+    EXPECT_LE(running_workers(), 1) << i;
+  }
+  answered();
+  EXPECT_EQ(focus_page().monday_us, local_us_from(2026, 1, 5));
+  EXPECT_TRUE(shows("Week of 5\xE2\x80\x93" "11 January 2026"));
+  EXPECT_TRUE(shows("1 finished by the timer, 0 ended early"));
+}
+
 TEST_F(FocusPageTest, AClickOnARoomListsItsLastSessions) {
   three_sessions();
   build();

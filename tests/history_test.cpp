@@ -74,7 +74,7 @@ TEST_F(History, CreatesTheTablesOnceAndAgainChangesNothing) {
   EXPECT_EQ(columns("open_at_end"), (std::vector<std::string>{"session_id", "process_name", "window_title"}));
   EXPECT_EQ(columns("quick_checks"), (std::vector<std::string>{"id", "session_id", "started_at", "ended_at"}));
   const Rows schema = rows("SELECT type, name, sql FROM sqlite_master ORDER BY name");
-  EXPECT_EQ(rows("PRAGMA user_version"), (Rows{{"2"}}));
+  EXPECT_EQ(rows("PRAGMA user_version"), (Rows{{"3"}}));
   init_db();
   EXPECT_EQ(rows("SELECT type, name, sql FROM sqlite_master ORDER BY name"), schema);
   EXPECT_TRUE(log_messages().empty());
@@ -97,9 +97,10 @@ TEST_F(History, AStepThatFailedIsTriedAgainAtTheNextStart) {
   EXPECT_EQ(rows("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
             (Rows{{"quick_checks_by_start"},
                   {"sessions_by_start"},
+                  {"sessions_finished_by_start"},
                   {"usage_intervals_by_session"},
                   {"usage_intervals_by_start"}}));
-  EXPECT_EQ(rows("PRAGMA user_version"), (Rows{{"2"}}));
+  EXPECT_EQ(rows("PRAGMA user_version"), (Rows{{"3"}}));
 }
 
 // The version is taken from the file's header only while no change can be waiting
@@ -108,7 +109,7 @@ TEST_F(History, TheSchemaVersionIsReadFromTheHeaderWhenNothingWaitsBesideTheFile
   const std::string& path = paths().DB_PATH;
   EXPECT_EQ(schema_version_in_header(path), std::nullopt);
   init_db();
-  EXPECT_EQ(schema_version_in_header(path), 2);
+  EXPECT_EQ(schema_version_in_header(path), 3);
   for (const char* side : {"-journal", "-wal"}) {
     write_text(path + side, "");
     EXPECT_EQ(schema_version_in_header(path), std::nullopt) << side;
@@ -117,7 +118,7 @@ TEST_F(History, TheSchemaVersionIsReadFromTheHeaderWhenNothingWaitsBesideTheFile
   sql("PRAGMA journal_mode = WAL");
   EXPECT_EQ(schema_version_in_header(path), std::nullopt);
   sql("PRAGMA journal_mode = DELETE");
-  EXPECT_EQ(schema_version_in_header(path), 2);
+  EXPECT_EQ(schema_version_in_header(path), 3);
 
   const std::string header = read_text(path).substr(0, 100);
   for (const std::string& text : {header.substr(0, 99), "Not SQLite at all" + header.substr(17)}) {
@@ -127,20 +128,29 @@ TEST_F(History, TheSchemaVersionIsReadFromTheHeaderWhenNothingWaitsBesideTheFile
 }
 
 TEST_F(History, AFileWhoseHeaderHoldsTheVersionIsLeftUnopened) {
-  sql("PRAGMA user_version = 2");
+  sql("PRAGMA user_version = 3");
   init_db();
   EXPECT_TRUE(rows("SELECT name FROM sqlite_master").empty());
 }
 
-// A file of the version before, indexed by session only, gains the indexes by start.
-TEST_F(History, AFileOfTheVersionBeforeGainsTheIndexesByStart) {
-  init_db();
-  for (const char* index : {"sessions_by_start", "usage_intervals_by_start", "quick_checks_by_start"})
-    sql(std::string("DROP INDEX ") + index);
-  sql("PRAGMA user_version = 1");
-  init_db();
-  EXPECT_EQ(rows("SELECT count(*) FROM sqlite_master WHERE type = 'index'"), (Rows{{"4"}}));
-  EXPECT_EQ(schema_version_in_header(paths().DB_PATH), 2);
+// A file of an earlier version gains the indexes it lacks: version 1 had those by
+// session only, version 2 lacked the finished sessions'.
+TEST_F(History, AFileOfAnEarlierVersionGainsTheIndexesItLacks) {
+  const struct {
+    int version;
+    std::vector<std::string> lacks;
+  } cases[] = {
+      {1, {"sessions_by_start", "usage_intervals_by_start", "quick_checks_by_start", "sessions_finished_by_start"}},
+      {2, {"sessions_finished_by_start"}},
+  };
+  for (const auto& c : cases) {
+    init_db();
+    for (const std::string& index : c.lacks) sql("DROP INDEX " + index);
+    sql("PRAGMA user_version = " + std::to_string(c.version));
+    init_db();
+    EXPECT_EQ(rows("SELECT count(*) FROM sqlite_master WHERE type = 'index'"), (Rows{{"5"}})) << c.version;
+    EXPECT_EQ(schema_version_in_header(paths().DB_PATH), 3) << c.version;
+  }
 }
 
 TEST_F(History, UpgradesAnOlderFileInPlaceKeepingItsRows) {
@@ -163,7 +173,7 @@ TEST_F(History, UpgradesAnOlderFileInPlaceKeepingItsRows) {
   EXPECT_LT(file_size(), size_before);
   EXPECT_EQ(log_messages(),
             (std::vector<std::string>{"Dropped the legacy process_observations table and vacuumed the database"}));
-  EXPECT_EQ(rows("PRAGMA user_version"), (Rows{{"2"}}));
+  EXPECT_EQ(rows("PRAGMA user_version"), (Rows{{"3"}}));
   EXPECT_EQ(log_session_start("plan", 30, std::nullopt), 3);
 }
 

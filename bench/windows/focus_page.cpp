@@ -2,6 +2,9 @@
 // then the Focus tab. Times the switch to the page (built the first time, then shown
 // again) until it is painted with its placeholder, and until the week read on the
 // worker is painted in its place; then going back a week (a full one) by its arrow.
+// What a person waits for is the tab's click to the figures painted (the second line
+// of each pair); shown again, the page paints the week it already has at once and
+// reads it anew behind it.
 #include <windows.h>
 
 #include <cstdio>

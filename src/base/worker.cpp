@@ -14,11 +14,13 @@ namespace hushden {
 
 namespace {
 
-// What a worker hands over, guarded by its own lock: done once the job ended.
+// What a worker hands over, guarded by its own lock: done once the job ended,
+// collected once its outcome went to the UI thread.
 struct Record {
   std::mutex lock;
   bool done = false;
   bool failed = false;
+  bool collected = false;
   std::function<void()> delivery;
   std::function<void()> on_failure;
 };
@@ -92,22 +94,28 @@ void run_on_ui_thread(const std::function<void()>& fn) {
   }
 }
 
-// Looks at the record every WORKER_COLLECT_INTERVAL_MS until the job ended, then
-// hands its outcome to the UI thread.
+// On the UI thread: the outcome of an ended job handed over, once. False while the job
+// still runs.
+bool collect(const std::shared_ptr<Record>& record) {
+  std::function<void()> outcome;
+  {
+    std::lock_guard<std::mutex> g(record->lock);
+    if (!record->done) return false;
+    if (record->collected) return true;
+    record->collected = true;
+    outcome = record->failed ? std::move(record->on_failure) : std::move(record->delivery);
+    record->delivery = nullptr;
+    record->on_failure = nullptr;
+  }
+  run_on_ui_thread(outcome);
+  return true;
+}
+
+// The UI loop is asked to collect as the job ends, where it can be woken from the
+// worker's thread; and looks every WORKER_COLLECT_INTERVAL_MS in any case.
 void collect_when_done(std::shared_ptr<Record> record) {
   ui_loop_after(WORKER_COLLECT_INTERVAL_MS, [record] {
-    std::function<void()> outcome;
-    {
-      std::lock_guard<std::mutex> g(record->lock);
-      if (!record->done) {
-        collect_when_done(record);
-        return;
-      }
-      outcome = record->failed ? std::move(record->on_failure) : std::move(record->delivery);
-      record->delivery = nullptr;
-      record->on_failure = nullptr;
-    }
-    run_on_ui_thread(outcome);
+    if (!collect(record)) collect_when_done(record);
   });
 }
 
@@ -140,6 +148,7 @@ bool start_background_job(const std::string& what, std::function<std::function<v
         record->failed = failed;
         record->done = true;
       }
+      ui_loop_post([record] { collect(record); });
       std::lock_guard<std::mutex> g(running().lock);
       --running().count;
       running().ended.notify_all();

@@ -1,8 +1,9 @@
 // Worker threads: a job runs on a background thread that never keeps the process
 // alive and never touches a window, the configuration or the history's writes (a
 // thread whose job ended waits a while to serve the next job rather than ending). Its
-// result waits in a record of its own until a UI-loop timer, looking every 200 ms,
-// collects it and hands it to the UI thread.
+// result waits in a record of its own until the UI loop collects it and hands it to
+// the UI thread: at once where the loop can be woken from another thread (the native
+// loop), else at a UI-loop timer's look, every 200 ms.
 //
 // A job that fails is logged as "Uncaught error" with its trace, like a failing UI
 // callback, and the program goes on; its collector then gets no result.

@@ -227,20 +227,30 @@ int finished_streak(int64_t now_us) {
   std::optional<Database> db = open_history();
   if (!db) return 0;
   const int64_t today = start_of_day(now_us);
-  Statement q = db->prepare(
-      "SELECT started_at FROM sessions WHERE started_at <= ? AND end_reason IN ('timer', 'max_duration_safety') "
-      "ORDER BY started_at DESC");
-  q.bind(1, iso_datetime(now_us));
+  // The latest finished session before a bound: one step back per day of the run, each
+  // a seek in the finished sessions' index, however many sessions a day holds; all in
+  // one read of the file (not one lock and look at the file per step).
+  Transaction reading(*db);
+  Statement q = db->prepare(std::string("SELECT started_at FROM sessions WHERE ") + FINISHED_SESSION +
+                            " AND started_at < ? ORDER BY started_at DESC LIMIT 1");
+  std::string bound = iso_datetime(now_us + 1);
   int streak = 0;
   int64_t expected = today;
-  while (q.step()) {
-    const std::optional<int64_t> at = parse_iso_datetime(q.text_view(0));
-    if (!at) continue;
-    const int64_t day = start_of_day(*at);
-    if (day > expected) continue;  // a day already counted
+  for (;;) {
+    q.reset();
+    q.bind(1, bound);
+    if (!q.step()) break;
+    std::string started = q.text(0);
+    const std::optional<int64_t> at = parse_iso_datetime(started);
+    const int64_t day = at ? start_of_day(*at) : expected + DAY_US;
+    if (day > expected) {  // unreadable, or a day already counted
+      bound = std::move(started);
+      continue;
+    }
     if (day == expected || (streak == 0 && expected == today && day == today - DAY_US)) {
       ++streak;
       expected = day - DAY_US;
+      bound = iso_datetime(day);
       continue;
     }
     break;

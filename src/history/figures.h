@@ -61,6 +61,10 @@ int finished_streak(int64_t now_us);
 // The room a session's intention belongs to.
 using RoomOf = std::function<std::string(const std::string& intention)>;
 
+// The condition a session finished by its clock meets in a query; the finished
+// sessions' index is kept under the same words, so that such queries read it alone.
+inline constexpr const char* FINISHED_SESSION = "end_reason IN ('timer', 'max_duration_safety')";
+
 enum class Ending { Finished, EndedEarly, NotEnded };
 // "timer" and the maximum length end a session by its clock; the person, a new task
 // or an itinerary block end it early; no reason: running, or the program ended.

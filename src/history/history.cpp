@@ -10,6 +10,7 @@
 #include "base/paths.h"
 #include "common/files.h"
 #include "common/localtime.h"
+#include "history/figures.h"
 #include "settings/wording.h"
 #include "winlayer/winlayer.h"
 
@@ -50,13 +51,18 @@ const char* const CREATE_INDEXES[] = {
     "CREATE INDEX IF NOT EXISTS usage_intervals_by_start ON usage_intervals (started_at)",
     "CREATE INDEX IF NOT EXISTS quick_checks_by_start ON quick_checks (started_at)",
 };
+// The days in a row with a finished session, a step per day: the finished sessions'
+// starts, with the reason so that the index alone answers.
+const std::string CREATE_FINISHED_INDEX = std::string(
+    "CREATE INDEX IF NOT EXISTS sessions_finished_by_start ON sessions (started_at, end_reason) WHERE ") +
+    FINISHED_SESSION;
 
 // The schema above as a number kept in the file's header (user_version): a file that
 // holds it needs none of init_db's steps, so a start need not open the database at
 // all. Raise it with any change to the tables, their columns or the indexes; a file
 // from before (0), or of another version, goes through the steps again, each of
 // which leaves what is there alone.
-constexpr int SCHEMA_VERSION = 2;
+constexpr int SCHEMA_VERSION = 3;
 
 // Enough page cache to delete the rows of hundreds of sessions without spilling
 // half-done changes to the file (in KiB, as SQLite takes a negative size).
@@ -168,6 +174,7 @@ bool add_indexes(Database& db) {
   try {
     Transaction t(db);
     for (const char* sql : CREATE_INDEXES) db.exec(sql);
+    db.exec(CREATE_FINISHED_INDEX);
     t.commit();
     return true;
   } catch (const DatabaseError& e) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <mutex>
 
 #include "base/frame.h"
 #include "base/log.h"
@@ -262,49 +264,105 @@ void draw_week() {
 
 // The week's answer from the worker.
 struct WeekAnswer {
+  unsigned generation = 0;  // of the question it answers
   WeekFigures week;
   int streak = 0;
   std::optional<int64_t> first_start;
 };
 
+// What the page asks its reader: the newest question only. One worker reads at a
+// time; a question asked while it reads waits for it and replaces any question still
+// waiting, so weeks gone through quickly are not all read.
+struct WeekQuestion {
+  unsigned generation = 0;
+  int64_t monday_us = 0, now_us = 0;
+  std::array<std::optional<long long>, 7> planned;
+  RoomOf room_of;
+};
+struct WeekReader {
+  std::mutex lock;
+  std::optional<WeekQuestion> waiting;
+  bool reading = false;
+};
+
+void week_read(std::optional<WeekAnswer> answer);
+
+// The reader's work: the questions waiting, one after another; the last one's answer.
+// A failure ends the reading as well (the next question starts a reader again).
+WeekAnswer answer_questions(const std::shared_ptr<WeekReader>& reader) {
+  struct Failure {
+    WeekReader& reader;
+    ~Failure() {
+      if (!std::uncaught_exceptions()) return;
+      std::lock_guard<std::mutex> g(reader.lock);
+      reader.reading = false;
+    }
+  } failure{*reader};
+  WeekAnswer a;
+  for (;;) {
+    WeekQuestion q;
+    {
+      std::lock_guard<std::mutex> g(reader->lock);
+      if (!reader->waiting) {
+        reader->reading = false;
+        return a;
+      }
+      q = std::move(*reader->waiting);
+      reader->waiting.reset();
+    }
+    a.generation = q.generation;
+    a.week = week_figures(read_history(week_rows_from(q.monday_us), q.monday_us + 7 * DAY_US), q.monday_us,
+                          q.room_of, q.planned);
+    a.streak = finished_streak(q.now_us);
+    a.first_start = first_session_start();
+  }
+}
+
+// Hands the question to the page's reader, starting one when none reads.
+void ask(const std::shared_ptr<WeekReader>& reader, WeekQuestion question) {
+  {
+    std::lock_guard<std::mutex> g(reader->lock);
+    reader->waiting = std::move(question);
+    if (reader->reading) return;
+    reader->reading = true;
+  }
+  if (!start_worker("Reading the week's focus", [reader] { return answer_questions(reader); }, week_read)) {
+    std::lock_guard<std::mutex> g(reader->lock);
+    reader->reading = false;
+  }
+}
+
 void read_week() {
   FocusPage& p = state();
+  static std::shared_ptr<WeekReader> reader = std::make_shared<WeekReader>();
   const unsigned generation = ++p.generation;
   const int64_t monday = p.monday_us, now = local_now_us();
-  const auto planned = planned_minutes(monday, now);
   p.reading = true;
   // The week on show stays while it is read again; another week waits behind the placeholder.
   if (!p.week || p.week->monday_us != monday) show_part(true);
   update_navigation();
-  start_worker(
-      "Reading the week's focus",
-      [monday, now, planned, room_of = room_finder()] {
-        WeekAnswer a;
-        a.week = week_figures(read_history(week_rows_from(monday), monday + 7 * DAY_US), monday, room_of, planned);
-        a.streak = finished_streak(now);
-        a.first_start = first_session_start();
-        return a;
-      },
-      [generation](std::optional<WeekAnswer> answer) {
-        FocusPage& p = state();
-        if (!built() || generation != p.generation) return;
-        p.reading = false;
-        if (!answer) {
-          p.week.reset();
-          show_part(false);
-          tk::set_text(p.message, "The history could not be read.");
-          return;
-        }
-        p.streak = answer->streak;
-        p.first_monday_us = answer->first_start ? std::optional<int64_t>(week_start(*answer->first_start)) : std::nullopt;
-        p.week = std::move(answer->week);
-        if (p.room && std::none_of(p.week->rooms.begin(), p.week->rooms.end(),
-                                   [&](const RoomTime& r) { return r.room == *p.room; }))
-          p.room.reset();
-        show_part(false);
-        update_navigation();
-        draw_week();
-      });
+  ask(reader, {generation, monday, now, planned_minutes(monday, now), room_finder()});
+}
+
+void week_read(std::optional<WeekAnswer> answer) {
+  FocusPage& p = state();
+  if (!built() || (answer && answer->generation != p.generation)) return;
+  p.reading = false;
+  if (!answer) {
+    p.week.reset();
+    show_part(false);
+    tk::set_text(p.message, "The history could not be read.");
+    return;
+  }
+  p.streak = answer->streak;
+  p.first_monday_us = answer->first_start ? std::optional<int64_t>(week_start(*answer->first_start)) : std::nullopt;
+  p.week = std::move(answer->week);
+  if (p.room && std::none_of(p.week->rooms.begin(), p.week->rooms.end(),
+                             [&](const RoomTime& r) { return r.room == *p.room; }))
+    p.room.reset();
+  show_part(false);
+  update_navigation();
+  draw_week();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "base/ui_loop.h"
@@ -182,6 +183,38 @@ void run_due_timers() {
 }
 
 size_t timer_count() { return state().timers.size(); }
+
+namespace {
+// What other threads hand to the loop. Never destroyed: a worker may post while the
+// process exits.
+struct Posted {
+  std::mutex lock;
+  std::vector<std::function<void()>> fns;
+};
+Posted& posted() {
+  static Posted* p = new Posted;
+  return *p;
+}
+}  // namespace
+
+bool post_to_loop(std::function<void()> fn) {
+  if (!backend::loop_can_wake()) return false;
+  {
+    std::lock_guard<std::mutex> g(posted().lock);
+    posted().fns.push_back(std::move(fn));
+  }
+  backend::wake_loop();
+  return true;
+}
+
+void run_posted() {
+  std::vector<std::function<void()>> fns;
+  {
+    std::lock_guard<std::mutex> g(posted().lock);
+    fns.swap(posted().fns);
+  }
+  for (auto& fn : fns) guarded(fn);
+}
 
 int64_t next_timer_due() { return state().timers.empty() ? -1 : state().timers.begin()->first.first; }
 
@@ -742,5 +775,6 @@ void reset() {
 namespace hushden {
 
 void ui_loop_after(int ms, std::function<void()> fn) { tk::after(ms, std::move(fn)); }
+bool ui_loop_post(std::function<void()> fn) { return tk::core::post_to_loop(std::move(fn)); }
 
 }  // namespace hushden

@@ -141,6 +141,11 @@ void guarded(const std::function<void()>& fn);
 void run_due_timers();
 // The steady time of the earliest timer, or -1 when none.
 int64_t next_timer_due();
+// From any thread: fn run on the loop soon (after core::run_posted()); false, with fn
+// dropped, where the loop cannot be woken.
+bool post_to_loop(std::function<void()> fn);
+// What other threads posted to the loop, run in the order posted.
+void run_posted();
 size_t timer_count();
 
 // Lays the window out when something changed since the last time.
@@ -230,6 +235,10 @@ std::pair<int, int> screen_size();
 std::pair<int, int> pointer_position();
 // The earliest timer changed: make sure the loop wakes by then.
 void timers_changed();
+// From any thread: whether the loop can be woken from another thread, and the wake,
+// after which the loop calls core::run_posted().
+bool loop_can_wake();
+void wake_loop();
 // Runs the loop until the window is gone.
 void run_loop(WindowId main_window);
 void reset();

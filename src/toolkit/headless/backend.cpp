@@ -69,6 +69,10 @@ intptr_t native_id(const core::WindowState& w) { return static_cast<intptr_t>(0x
 std::pair<int, int> screen_size() { return {hl().screen_width, hl().screen_height}; }
 std::pair<int, int> pointer_position() { return {hl().pointer_x, hl().pointer_y}; }
 void timers_changed() {}
+// The headless loop runs on virtual time, turned by the tests: what workers finish is
+// collected by its timers alone.
+bool loop_can_wake() { return false; }
+void wake_loop() {}
 
 void run_loop(WindowId main_window) {
   const int64_t start = steady_now_ms();

@@ -8,6 +8,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,10 @@ namespace {
 constexpr wchar_t WINDOW_CLASS[] = L"HushdenWindow";
 constexpr wchar_t TIMER_CLASS[] = L"HushdenTimerWindow";
 constexpr UINT_PTR LOOP_TIMER = 1;
+// Posted to the timer window by other threads: run what they handed to the loop.
+constexpr UINT LOOP_WAKE = WM_APP + 1;
+// The timer window for other threads, once it exists.
+std::atomic<HWND> wake_target{nullptr};
 constexpr UINT EM_SETCUEBANNER_MESSAGE = 0x1501;
 
 struct Host {
@@ -593,6 +598,10 @@ LRESULT CALLBACK timer_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     core::run_due_timers();
     return 0;
   }
+  if (msg == LOOP_WAKE) {
+    core::run_posted();
+    return 0;
+  }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
@@ -621,6 +630,7 @@ HWND timer_window() {
     register_classes();
     w32().timer_window =
         CreateWindowExW(0, TIMER_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+    wake_target.store(w32().timer_window);
   }
   return w32().timer_window;
 }
@@ -1080,6 +1090,11 @@ void timers_changed() {
   int64_t delay = due - steady_now_ms();
   if (delay < 0) delay = 0;
   SetTimer(tw, LOOP_TIMER, static_cast<UINT>(delay), nullptr);
+}
+
+bool loop_can_wake() { return wake_target.load() != nullptr; }
+void wake_loop() {
+  if (HWND target = wake_target.load()) PostMessageW(target, LOOP_WAKE, 0, 0);
 }
 
 void run_loop(WindowId main_window) {
