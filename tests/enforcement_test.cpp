@@ -13,6 +13,7 @@
 #include "support/fixture.h"
 #include "support/session_setup.h"
 #include "winlayer/sim/sim.h"
+#include "winlayer/window_events.h"
 
 namespace hushden {
 namespace {
@@ -221,6 +222,56 @@ TEST_F(Enforcement, TheSecondBySecondLookJudgesWhatCameForwardAndSweepsNowAndThe
   sim::advance_clock_ms(60000);
   enforce_blocking_on_changes();
   EXPECT_EQ(minimised_lines().back(), "Minimised: spotify.exe");
+}
+
+TEST_F(Enforcement, ListeningToWindowEventsAQuietSecondOnlyLooksAtTheList) {
+  WindowHandle page = app_window("chrome.exe", "Page");
+  ASSERT_TRUE(start_window_events([](WindowHandle, WindowEvent) {}));
+  auto next_second = [] {
+    sim::advance_clock_ms(1000);
+    enforce_blocking_on_changes();
+  };
+  enforce_blocking_on_changes();
+  ASSERT_TRUE(minimised(page));
+  next_second();
+  const uint64_t calls = windows_calls_made();
+  next_second();
+  EXPECT_EQ(windows_calls_made() - calls, 1u);
+  // Restored in place with its event lost: the sweep still finds it.
+  sim::Window* in_place = sim::find_window(page);
+  in_place->minimised = false;
+  in_place->rect = in_place->normal_rect;
+  int64_t waited = 0;
+  while (!minimised(page) && waited < ENFORCEMENT_SWEEP_MS) {
+    next_second();
+    waited += 1000;
+  }
+  EXPECT_TRUE(minimised(page));
+  stop_window_events();
+}
+
+TEST_F(Enforcement, TheLooksTellSinceWhenTheSameWindowsStood) {
+  WindowHandle doc = app_window("winword.exe", "Doc");
+  EXPECT_EQ(same_windows_since(), std::nullopt);  // no look yet
+  enforce_blocking_on_changes();
+  const int64_t first = sim::world().steady_ms;
+  EXPECT_EQ(same_windows_since(), first);
+  sim::advance_clock_ms(1000);
+  sim::activate(doc);  // the same windows in another order
+  enforce_blocking_on_changes();
+  EXPECT_EQ(same_windows_since(), first);
+
+  sim::advance_clock_ms(1000);
+  WindowHandle page = app_window("chrome.exe", "Page");  // one comes...
+  enforce_blocking_on_changes();
+  EXPECT_EQ(same_windows_since(), sim::world().steady_ms);
+  sim::advance_clock_ms(1000);
+  sim::destroy_window(page);  // ...and goes
+  enforce_blocking_on_changes();
+  EXPECT_EQ(same_windows_since(), sim::world().steady_ms);
+
+  sim::advance_clock_ms(3 * 1000);  // the looks lapsed (a quick check)
+  EXPECT_EQ(same_windows_since(), std::nullopt);
 }
 
 TEST_F(Enforcement, BlockModeOffMinimisesOnlyDismissedApps) {

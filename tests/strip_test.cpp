@@ -498,8 +498,16 @@ TEST_F(Strip, ASecondOfTheSessionRepaintsTheCountdownAlone) {
     EXPECT_GE(r.x + r.width, countdown.x + countdown.width);
     EXPECT_LE(r.width, countdown.width + 2 * countdown.height);
   }
+  // The chips' look every ten seconds, finding them as they were, repaints nothing more.
+  for (int second = 0; second < STATUS_CHECK_INTERVAL_SECONDS; ++second) {
+    hl::paint_window(app().strip_window);
+    sim::advance_clock_ms(1000);
+    session_tick();
+    for (const tk::Rect& r : hl::pending_repaints(app().strip_window))
+      EXPECT_LE(r.width, countdown.width + 2 * countdown.height) << "second " << second;
+  }
   // A text of another size moves what stands beside it: the strip is laid out again.
-  sim::advance_clock_ms(20 * 60000);
+  sim::advance_clock_ms(20 * 60000 - STATUS_CHECK_INTERVAL_SECONDS * 1000);
   session_tick();
   EXPECT_EQ(tk::text(strip_parts().countdown), "9:59");
   const std::vector<tk::Rect> relaid = hl::pending_repaints(app().strip_window);
@@ -562,6 +570,39 @@ TEST_F(Strip, RunningDotsFollowTheirProcesses) {
 
   build_strip();  // a rebuild starts without dots
   EXPECT_TRUE(strip_parts().running_indicators.empty());
+}
+
+// The tick lists the processes at once while windows come and go (or it cannot tell),
+// and only now and then while they stay the same.
+TEST_F(Strip, RunningDotsLookAgainWhenWindowsChangeOrAfterAWhile) {
+  struct Case {
+    const char* what;
+    std::optional<int64_t> windows_same_for_ms;  // absent: unknown
+    int64_t since_listing_ms;
+    bool lit;
+  };
+  const Case cases[] = {
+      {"windows unchanged, listed just now", RUNNING_DOTS_QUIET_MS, 1000, false},
+      {"windows unchanged, listed long ago", RUNNING_DOTS_QUIET_MS * 2, RUNNING_DOTS_QUIET_MS, true},
+      {"a window came a moment ago", 1000, 1000, true},
+      {"a window came just before the quiet", RUNNING_DOTS_AWAKE_MS - 1, 1000, true},
+      {"nobody looked at the windows", std::nullopt, 1000, true},
+  };
+  show_strip();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tk::ElementId holder = tk::add_frame(strip_parts().centre_row);
+    tk::ElementId dot = add_running_indicator(holder, "notepad.exe");
+    update_running_indicators();
+    ProcessId p = sim::add_process("notepad.exe");
+    sim::advance_clock_ms(c.since_listing_ms);
+    std::optional<int64_t> same_since;
+    if (c.windows_same_for_ms) same_since = sim::world().steady_ms - *c.windows_same_for_ms;
+    keep_running_indicators_fresh(same_since);
+    EXPECT_EQ(tk::is_visible(dot), c.lit);
+    sim::end_process(p);
+    tk::destroy_element(holder);
+  }
 }
 
 class QuickMenu : public Strip {

@@ -8,7 +8,10 @@
 // taken off. Wine answers another process's processor time with zeros, so both are
 // read from the system's own records (/proc, through Wine's Z: drive): the program's
 // process and the server are the ones whose environment names this prefix.
-// Usage: bench_idle_cost PATH_TO_HUSHDEN_EXE [SECONDS] [RUNS]   (run from the fake apps' folder)
+// With --tally the program also keeps its tally of where its time went (which timers
+// and messages woke it, each step of the tick, for how long) and the benchmark prints
+// it after each run; the tally's own upkeep then adds to the figures.
+// Usage: bench_idle_cost PATH_TO_HUSHDEN_EXE [SECONDS] [RUNS] [--tally]   (run from the fake apps' folder)
 #include <windows.h>
 
 #include <algorithm>
@@ -28,7 +31,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using hushden::bench::Desk;
+using hushden::bench::find_edit;
 using hushden::bench::now_ms;
+
+template <class F>
+bool wait_until(F condition, double ms) {
+  return hushden::bench::wait_until(condition, ms, 50);
+}
 
 constexpr int FAKE_WINDOWS = 20;
 constexpr UINT TRAY_CALLBACK = 32769;  // the tray icon's mouse messages
@@ -59,7 +69,8 @@ bool environment_has(const fs::path& process, const std::string& entry) {
   return false;
 }
 
-// The system's id of the first process whose command line holds the word and whose
+// The system's id of the first process whose program (the command line's first word:
+// the benchmark's own names the program among its arguments) holds the word and whose
 // environment holds the entry.
 std::optional<int> find_process(const std::string& word, const std::string& entry) {
   std::error_code ec;
@@ -67,7 +78,7 @@ std::optional<int> find_process(const std::string& word, const std::string& entr
     const std::string name = d.path().filename().string();
     if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
     std::string cmd = read_all(d.path() / "cmdline");
-    std::replace(cmd.begin(), cmd.end(), '\0', ' ');
+    cmd = cmd.substr(0, cmd.find('\0'));
     if (cmd.find(word) == std::string::npos || !environment_has(d.path(), entry)) continue;
     return std::atoi(name.c_str());
   }
@@ -90,40 +101,9 @@ double cpu_ms(int pid) {
   return (user + system) * 10.0;
 }
 
-std::string narrow(const std::wstring& w) {
-  std::string out;
-  for (wchar_t c : w) out += c < 128 ? char(c) : '?';
-  return out;
-}
-
 std::string env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
-}
-
-HWND find_edit(HWND question) {
-  HWND found = nullptr;
-  EnumChildWindows(
-      question,
-      [](HWND child, LPARAM lp) -> BOOL {
-        wchar_t name[32];
-        GetClassNameW(child, name, 32);
-        if (std::wstring(name) != L"Edit") return TRUE;
-        *reinterpret_cast<HWND*>(lp) = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
-template <class F>
-bool wait_until(F condition, double ms) {
-  const double start = now_ms();
-  while (!condition()) {
-    if (now_ms() - start > ms) return false;
-    Sleep(50);
-  }
-  return true;
 }
 
 struct Stretch {
@@ -159,41 +139,20 @@ void print_state(const char* what, const Stretch& s, double background_per_min) 
               what, hushden, server, per_minute(s.server_ms, s.seconds), (hushden + server) / 600.0);
 }
 
-Run one_run(const fs::path& program, int seconds, int index, int server) {
+Run one_run(const fs::path& program, int seconds, int index, int server, bool tally) {
   Run run;
-  const fs::path data = fs::temp_directory_path() / ("hushden-idle-cost-" + std::to_string(index));
-  std::error_code ec;
-  fs::remove_all(data, ec);
-  fs::create_directories(data);
-  // A person who has answered the first-run questions: the opening screen asks for an intention.
-  std::ofstream(data / "config.json") << R"({"start_at_login_set_up": true, "desktop_shortcut_offered": true})";
-
-  std::vector<std::unique_ptr<fakeapp::App>> apps;
-  std::vector<HWND> windows;
-  for (int i = 0; i < FAKE_WINDOWS; ++i) {
-    const std::wstring title = L"Page " + std::to_wstring(i);
-    apps.push_back(std::make_unique<fakeapp::App>(i % 2 ? L"chrome.exe" : L"fakeapp.exe",
-                                                  std::vector<std::wstring>{L"captioned=" + title}));
-    windows.push_back(apps.back()->window(title));
-    if (!windows.back()) {
-      std::fprintf(stderr, "a fake app did not start\n");
-      return run;
-    }
-  }
+  Desk desk("hushden-idle-cost-" + std::to_string(index), FAKE_WINDOWS);
+  if (!desk.ready) return run;
+  const std::vector<HWND>& windows = desk.windows;
   Sleep(2000);
   const int background_seconds = std::max(10, seconds / 3);
   Stretch background = measure(std::nullopt, server, background_seconds);
   run.background_per_min = per_minute(background.server_ms, background.seconds);
 
-  SetEnvironmentVariableW(L"ROOM_HOME", data.wstring().c_str());
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
+  const fs::path tally_file = desk.data / "tally.txt";
+  SetEnvironmentVariableW(L"HUSHDEN_TALLY", tally ? tally_file.wstring().c_str() : nullptr);
   PROCESS_INFORMATION pi{};
-  std::wstring line = L"\"" + program.wstring() + L"\"";
-  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    std::fprintf(stderr, "could not start the program\n");
-    return run;
-  }
+  if (!desk.start(program.wstring(), pi)) return run;
   HWND question = nullptr, edit = nullptr, tray = nullptr;
   wait_until([&] { return (question = FindWindowW(nullptr, L"Hushden")) && IsWindowVisible(question) &&
                           (edit = find_edit(question)) && (tray = FindWindowW(L"RoomTrayWindowClass", nullptr)); },
@@ -230,8 +189,7 @@ Run one_run(const fs::path& program, int seconds, int index, int server) {
   if (WaitForSingleObject(pi.hProcess, 10000) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  apps.clear();
-  fs::remove_all(data, ec);
+  if (tally) std::printf("tally of run %d (the program's states apart):\n%s", index + 1, read_all(tally_file).c_str());
   return run;
 }
 
@@ -239,10 +197,12 @@ Run one_run(const fs::path& program, int seconds, int index, int server) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_idle_cost PATH_TO_HUSHDEN_EXE [SECONDS] [RUNS]\n");
+    std::fprintf(stderr, "usage: bench_idle_cost PATH_TO_HUSHDEN_EXE [SECONDS] [RUNS] [--tally]\n");
     return 2;
   }
   const fs::path program = fs::absolute(argv[1]);
+  const bool tally = std::string(argv[argc - 1]) == "--tally";
+  if (tally) --argc;
   const int seconds = argc > 2 ? std::max(5, std::atoi(argv[2])) : 60;
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 2;
   std::optional<int> server = find_process("wineserver", "WINEPREFIX=" + env("WINEPREFIX"));
@@ -253,7 +213,7 @@ int main(int argc, char** argv) {
   std::printf("processor time of a waiting Hushden under Wine, %d s per state, %d windows of fake apps:\n", seconds,
               FAKE_WINDOWS);
   for (int i = 0; i < runs; ++i) {
-    Run r = one_run(program, seconds, i, *server);
+    Run r = one_run(program, seconds, i, *server, tally);
     std::printf("run %d (Wine server's background without Hushden %.0f ms/min):\n", i + 1, r.background_per_min);
     print_state("tray only", r.tray, r.background_per_min);
     print_state("idle session", r.session, r.background_per_min);

@@ -21,7 +21,14 @@
 
 namespace {
 
+using hushden::bench::Desk;
+using hushden::bench::find_edit;
 using hushden::bench::now_ms;
+
+template <class F>
+bool wait_until(F condition, double ms) {
+  return hushden::bench::wait_until(condition, ms, 20);
+}
 
 constexpr int FAKE_WINDOWS = 20;
 constexpr UINT QUIT_MESSAGE = 32771;  // asks the running program to quit
@@ -32,35 +39,9 @@ struct Run {
   double ready() const { return taskbar < 0 || strip < 0 || minimised < 0 ? -1 : std::max({taskbar, strip, minimised}); }
 };
 
-HWND find_edit(HWND question) {
-  HWND found = nullptr;
-  EnumChildWindows(
-      question,
-      [](HWND child, LPARAM lp) -> BOOL {
-        wchar_t name[32];
-        GetClassNameW(child, name, 32);
-        if (std::wstring(name) != L"Edit") return TRUE;
-        *reinterpret_cast<HWND*>(lp) = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
 bool visible(const wchar_t* window_class, const wchar_t* title) {
   HWND w = FindWindowW(window_class, title);
   return w && IsWindowVisible(w);
-}
-
-// Waits until the condition holds (pumping nothing: the benchmark owns no windows).
-template <class F>
-bool wait_until(F condition, double ms) {
-  const double start = now_ms();
-  while (!condition()) {
-    if (now_ms() - start > ms) return false;
-    Sleep(20);
-  }
-  return true;
 }
 
 // The program's log lines written at or after the local time given (ms since midnight).
@@ -87,36 +68,11 @@ double local_ms_now() {
 
 Run one_run(const std::wstring& program, int index, bool last) {
   Run run;
-  namespace fs = std::filesystem;
-  const fs::path data = fs::temp_directory_path() / ("hushden-room-ready-" + std::to_string(index));
-  std::error_code ec;
-  fs::remove_all(data, ec);
-  fs::create_directories(data);
-  // A person who has answered the first-run questions: the opening screen asks for an intention.
-  std::ofstream(data / "config.json") << R"({"start_at_login_set_up": true, "desktop_shortcut_offered": true})";
-
-  std::vector<std::unique_ptr<fakeapp::App>> apps;
-  std::vector<HWND> windows;
-  for (int i = 0; i < FAKE_WINDOWS; ++i) {
-    const std::wstring title = L"Page " + std::to_wstring(i);
-    apps.push_back(std::make_unique<fakeapp::App>(i % 2 ? L"chrome.exe" : L"fakeapp.exe",
-                                                  std::vector<std::wstring>{L"captioned=" + title}));
-    windows.push_back(apps.back()->window(title));
-    if (!windows.back()) {
-      std::fprintf(stderr, "a fake app did not start\n");
-      return run;
-    }
-  }
-
-  SetEnvironmentVariableW(L"ROOM_HOME", data.wstring().c_str());
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
+  Desk desk("hushden-room-ready-" + std::to_string(index), FAKE_WINDOWS);
+  if (!desk.ready) return run;
+  const std::vector<HWND>& windows = desk.windows;
   PROCESS_INFORMATION pi{};
-  std::wstring line = L"\"" + program + L"\"";
-  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    std::fprintf(stderr, "could not start the program\n");
-    return run;
-  }
+  if (!desk.start(program, pi)) return run;
   HWND question = nullptr, edit = nullptr;
   wait_until([&] { return (question = FindWindowW(nullptr, L"Hushden")) && IsWindowVisible(question) &&
                           (edit = find_edit(question)); },
@@ -140,14 +96,12 @@ Run one_run(const std::wstring& program, int index, bool last) {
       Sleep(1);
     }
     Sleep(300);
-    if (last) print_breakdown((data / "room.log").string(), key_local);
+    if (last) print_breakdown((desk.data / "room.log").string(), key_local);
   }
   if (HWND tray = FindWindowW(L"RoomTrayWindowClass", nullptr)) PostMessageW(tray, QUIT_MESSAGE, 0, 0);
   if (WaitForSingleObject(pi.hProcess, 10000) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  apps.clear();
-  fs::remove_all(data, ec);
   return run;
 }
 

@@ -17,6 +17,7 @@
 #include "session/state.h"
 #include "session/tick.h"
 #include "settings/appconfig.h"
+#include "winlayer/window_events.h"
 
 namespace hushden {
 
@@ -60,6 +61,8 @@ struct EnforcementState {
   // the last whole pass were (steady ms), and the rules of that pass.
   std::vector<WindowHandle> last_order;
   std::optional<int64_t> last_look_ms, last_sweep_ms;
+  // Since when the looks have found the same windows (steady ms): none came or went.
+  int64_t same_windows_since_ms = 0;
   Rules swept_rules;
   // Windows put away (by a pass, on their event or when the desk was cleared): each
   // look asks whether they are still minimised, one question each.
@@ -373,12 +376,24 @@ std::vector<WindowHandle> windows_come_forward(const std::vector<WindowHandle>& 
   return out;
 }
 
+// Keeps the windows of a look, noting when they are not the ones of the last.
+void note_look(std::vector<WindowHandle> order, const std::unordered_set<WindowHandle>& listed, int64_t now) {
+  EnforcementState& st = state();
+  const bool same = st.last_look_ms && order.size() == st.last_order.size() &&
+                    std::all_of(st.last_order.begin(), st.last_order.end(), [&](WindowHandle w) { return listed.count(w) > 0; });
+  if (!same) st.same_windows_since_ms = now;
+  st.last_order = std::move(order);
+  st.last_look_ms = now;
+}
+
 }  // namespace
 
 void enforce_blocking(std::optional<int64_t>) {
   EnforcementState& st = state();
-  st.last_order = top_level_windows();
-  st.last_look_ms = st.last_sweep_ms = steady_now_ms();
+  std::vector<WindowHandle> order = top_level_windows();
+  const int64_t now = steady_now_ms();
+  note_look(order, std::unordered_set<WindowHandle>(order.begin(), order.end()), now);
+  st.last_sweep_ms = now;
   st.swept_rules = rules_now();
   std::unordered_map<WindowHandle, WindowFacts> in_view;
   judge_windows(st.last_order, in_view);
@@ -399,18 +414,26 @@ void enforce_blocking_on_changes() {
   const std::unordered_set<WindowHandle> listed(order.begin(), order.end());
   std::vector<WindowHandle> changed = windows_come_forward(st.last_order, order, listed);
   // A window put away and restored in place (behind the others, or where restoring
-  // leaves the window's place in the list as it was).
+  // leaves the window's place in the list as it was). Listening to window events,
+  // such a window reports itself (a restore from the taskbar's state sends its event)
+  // and the sweep asks after the rest: the quiet second then asks nothing of each.
+  const bool restores_reported = window_events_started();
   for (auto it = st.put_away.begin(); it != st.put_away.end();) {
-    if (listed.count(*it) && is_minimised(*it)) {
+    if (listed.count(*it) && (restores_reported || is_minimised(*it))) {
       ++it;
       continue;
     }
     if (listed.count(*it) && std::find(changed.begin(), changed.end(), *it) == changed.end()) changed.push_back(*it);
     it = st.put_away.erase(it);
   }
-  st.last_order = std::move(order);
-  st.last_look_ms = now;
+  note_look(std::move(order), listed, now);
   if (!changed.empty()) judge_windows(changed, st.windows_in_view);
+}
+
+std::optional<int64_t> same_windows_since() {
+  const EnforcementState& st = state();
+  if (!st.last_look_ms || steady_now_ms() - *st.last_look_ms > 2 * MONITOR_TICK_MS) return std::nullopt;
+  return st.same_windows_since_ms;
 }
 
 bool minimise_if_blocked(WindowHandle window) {

@@ -39,6 +39,9 @@ void enforce_blocking(std::optional<int64_t> session_id = std::nullopt);
 // changed, it is the whole pass. A person restoring a window brings it to the front,
 // so it is caught within the second.
 void enforce_blocking_on_changes();
+// Since when (steady ms) the passes' looks have found the same top-level windows;
+// absent when they have lapsed (no session, a quick check).
+std::optional<int64_t> same_windows_since();
 // The pass's judgement of one top-level window, for a window that just came into
 // view: minimised when the pass would minimise it, and logged as the pass logs it
 // (one line per app a second at most); true when it was.

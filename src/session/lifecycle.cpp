@@ -8,6 +8,7 @@
 
 #include "base/frame.h"
 #include "base/log.h"
+#include "base/tally.h"
 #include "settings/working.h"
 #include "catalogue/apps.h"
 #include "collection/panel.h"
@@ -76,8 +77,10 @@ struct Step {
 };
 
 void run_steps(const std::vector<Step>& steps) {
-  for (const Step& s : steps)
+  for (const Step& s : steps) {
+    TallyTimer timer(s.what);
     if (s.run) attempt(s.what, s.run);
+  }
 }
 
 }  // namespace
@@ -179,6 +182,7 @@ void begin_session(const std::string& intention, long long minutes, std::optiona
   s.session_ends_at = now + minutes * US_PER_MINUTE;
   reset_focus_tracking();
   s.session_state = "active";
+  tally_section("session");
   retire_intro_hint();
   hide_autocomplete_list();
   forget_remembered_intentions();
@@ -247,7 +251,7 @@ void session_tick(std::optional<int64_t> now_us) {
        }},
       {"The taskbar clock", update_strip_clock},
       {"The time remaining", update_time_remaining},
-      {"The running dots", update_running_indicators},
+      {"The running dots", [] { keep_running_indicators_fresh(same_windows_since()); }},
       {"The app in front", [&front] { update_front_icon(front); }},
   });
   if (!s.last_status_check_at || now - *s.last_status_check_at >= STATUS_CHECK_INTERVAL_SECONDS * US_PER_SECOND) {
@@ -275,6 +279,7 @@ void end_session(const std::string& reason) {
   });
 
   s.session_state = "idle";
+  tally_section("no session");
   s.current_session_started_at.reset();
   s.session_ends_at.reset();
   s.current_session_allowlist.clear();

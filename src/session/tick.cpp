@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/frame.h"
+#include "base/tally.h"
 #include "toolkit/toolkit.h"
 
 namespace hushden {
@@ -28,8 +29,11 @@ void monitor_tick() {
   tick().timer = tk::after(MONITOR_TICK_MS, monitor_tick);
   // A copy: a step may add or remove steps.
   auto steps = tick().steps;
-  for (auto& [what, step] : steps)
+  TallyTimer whole("the tick");
+  for (auto& [what, step] : steps) {
+    TallyTimer timer(what);
     if (step) attempt(what, step);
+  }
 }
 
 void start_monitor_tick(int first_delay_ms) {

@@ -8,6 +8,7 @@
 #include "base/frame.h"
 #include "base/log.h"
 #include "base/paths.h"
+#include "base/tally.h"
 #include "common/files.h"
 #include "collection/panel.h"
 #include "install/startup.h"
@@ -329,6 +330,8 @@ tk::ElementId add_running_indicator(tk::ElementId holder, const std::string& pro
 void update_running_indicators() {
   auto& indicators = strip_parts().running_indicators;
   if (indicators.empty()) return;
+  strip_parts().dots_listed_ms = steady_now_ms();
+  TallyTimer listing("Listing the processes for the running dots");
   std::set<std::string> running;
   for (const ProcessEntry& p : list_processes()) running.insert(utf8::lower(p.name));
   for (auto it = indicators.begin(); it != indicators.end();) {
@@ -339,6 +342,15 @@ void update_running_indicators() {
     tk::set_visible(it->second, running.count(it->first) > 0);
     ++it;
   }
+}
+
+void keep_running_indicators_fresh(std::optional<int64_t> same_windows_since_ms) {
+  const std::optional<int64_t> listed = strip_parts().dots_listed_ms;
+  const int64_t now = steady_now_ms();
+  if (listed && same_windows_since_ms && now - *same_windows_since_ms >= RUNNING_DOTS_AWAKE_MS &&
+      now - *listed < RUNNING_DOTS_QUIET_MS)
+    return;
+  update_running_indicators();
 }
 
 void reset_strip() {

@@ -17,6 +17,11 @@ inline constexpr int STRIP_EDGE_PAD = 16;
 inline constexpr int STRIP_BUTTON_HEIGHT = 40;
 inline constexpr int STRIP_BUTTON_ICON_WIDTH = 44;
 inline constexpr int RUNNING_DOT_SIZE = 3;
+// While the windows on the screen stay the same, the dots' processes are listed every
+// RUNNING_DOTS_QUIET_MS; for RUNNING_DOTS_AWAKE_MS after a window came or went (an
+// app starting or quitting), every second.
+inline constexpr int64_t RUNNING_DOTS_QUIET_MS = 10000;
+inline constexpr int64_t RUNNING_DOTS_AWAKE_MS = 5000;
 inline constexpr int TASKBAR_REHIDE_DELAYS_MS[] = {100, 250, 500, 900, 1500};
 
 // Halfway between an app icon's lower edge and the strip's lower edge, in a button's
@@ -31,6 +36,8 @@ struct StripParts {
   tk::ElementId menu_chip = 0, quick_settings_chip = 0, network_chip = 0, battery_chip = 0;
   // process name -> the small canvas holding its dot
   std::map<std::string, tk::ElementId> running_indicators;
+  // When the processes were last listed for the dots (steady ms).
+  std::optional<int64_t> dots_listed_ms;
 };
 StripParts& strip_parts();
 
@@ -66,6 +73,10 @@ void build_strip();
 tk::ElementId add_running_indicator(tk::ElementId holder, const std::string& process_name);
 // Shows each app's dot while a process of that name runs; forgets destroyed dots.
 void update_running_indicators();
+// The session tick's look at the dots: the same, skipped while the windows on the
+// screen have stayed the same since the given time (steady ms; absent: unknown) and
+// the last listing is recent.
+void keep_running_indicators_fresh(std::optional<int64_t> same_windows_since_ms);
 
 // Forgets the strip's parts (tests).
 void reset_strip();

@@ -35,6 +35,17 @@ void show_chip(tk::ElementId chip, const StatusReport& report, const Glyph& glyp
   tk::pack(chip, {.side = tk::Side::Right});
 }
 
+// What the chips of the strip's last build show: the same again changes nothing (taking
+// them off and putting them back lays the strip out and paints it whole).
+struct ChipsShown {
+  tk::ElementId network_chip = 0, battery_chip = 0;
+  StatusReport network, battery;
+};
+ChipsShown& chips_shown() {
+  static ChipsShown shown;
+  return shown;
+}
+
 // The network-off picture once drawn (absent before the first try).
 std::optional<tk::ImageRef>& network_off_picture() {
   static std::optional<tk::ImageRef> picture;
@@ -104,11 +115,16 @@ void update_time_remaining() {
 void update_status_icons() {
   const StripParts& parts = strip_parts();
   if (!tk::exists(parts.network_chip) || !tk::exists(parts.battery_chip)) return;
+  const StatusReport network = get_network_status(), battery = get_battery_status();
+  ChipsShown& shown = chips_shown();
+  if (shown.network_chip == parts.network_chip && shown.battery_chip == parts.battery_chip &&
+      shown.network == network && shown.battery == battery)
+    return;
+  shown = {parts.network_chip, parts.battery_chip, network, battery};
   tk::forget_layout(parts.network_chip);
   tk::forget_layout(parts.battery_chip);
-  StatusReport network = get_network_status();
   show_chip(parts.network_chip, network, NETWORK_OFFLINE_GLYPH, network.show ? build_network_off_icon() : nullptr);
-  show_chip(parts.battery_chip, get_battery_status(), BATTERY_LOW_GLYPH);
+  show_chip(parts.battery_chip, battery, BATTERY_LOW_GLYPH);
 }
 
 tk::ImageRef build_network_off_icon() {
@@ -117,7 +133,10 @@ tk::ImageRef build_network_off_icon() {
   return *picture;
 }
 
-void reset_status_pictures() { network_off_picture().reset(); }
+void reset_status_pictures() {
+  network_off_picture().reset();
+  chips_shown() = ChipsShown{};  // the chips are set again, with the picture drawn anew
+}
 
 void make_clock_answer(tk::ElementId label) {
   tk::on_enter(label, [label] { show_hover_popup(label, [] { return clock_date_text(); }, false); });

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/tally.h"
 #include "base/ui_loop.h"
 #include "toolkit/accessible.h"
 #include "toolkit/elements.h"
@@ -171,6 +172,7 @@ void run_due_timers() {
     if (key.first > now) break;
     due.push_back(key);
   }
+  TallyTimer pass("timers run");
   for (auto& key : due) {
     auto it = state().timers.find(key);
     if (it == state().timers.end()) continue;  // cancelled by an earlier one
@@ -372,6 +374,13 @@ void pointer_moved(WindowId w, int x, int y) {
     auto ev = make_event(*ws, x, y, target);
     guarded([&] { fn(ev); });
   }
+}
+
+bool leaving_matters(const WindowState& ws) {
+  if (ws.pressed) return true;
+  for (ElementId e : ws.hover)
+    if (const Element* el = element(e); el && (has_hover_look(*el) || !el->leave.empty())) return true;
+  return false;
 }
 
 void pointer_left(WindowId w) {

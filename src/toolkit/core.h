@@ -137,6 +137,10 @@ Element* element(ElementId e);
 // Runs a callback under the failure hook.
 void guarded(const std::function<void()>& fn);
 
+// Whether the pointer's leaving the window would change anything: something under it
+// is lit by the pointer or answers its leaving, or holds it pressed.
+bool leaving_matters(const WindowState& ws);
+
 // Timers due at or before now (steady milliseconds) run, earliest first.
 void run_due_timers();
 // The steady time of the earliest timer, or -1 when none.

@@ -15,8 +15,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <tuple>
 
+#include "base/tally.h"
 #include "toolkit/core.h"
 #include "toolkit/elements.h"
 #include "toolkit/win32/accessible.h"
@@ -370,12 +374,19 @@ bool pointer_still_over(HWND hwnd) {
   return under && (under == hwnd || IsChild(hwnd, under));
 }
 
-void track_leave(HWND hwnd) {
+void track_leave(HWND hwnd, DWORD flags = TME_LEAVE) {
   TRACKMOUSEEVENT t{};
   t.cbSize = sizeof t;
-  t.dwFlags = TME_LEAVE;
+  t.dwFlags = flags;
   t.hwndTrack = hwnd;
   TrackMouseEvent(&t);
+}
+
+// Starts or stops watching for the pointer leaving the window.
+void track_leave(HWND hwnd, Host& host, bool wanted) {
+  if (host.tracking == wanted) return;
+  track_leave(hwnd, wanted ? TME_LEAVE : TME_LEAVE | TME_CANCEL);
+  host.tracking = wanted;
 }
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -427,11 +438,11 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_MOUSEMOVE:
       if (ws) {
-        if (!host_of(*ws)->tracking) {
-          track_leave(hwnd);
-          host_of(*ws)->tracking = true;
-        }
         core::pointer_moved(id, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        // The pointer's leaving is asked for only while it would change something:
+        // Wine watches for it with a timer several times a second for as long as the
+        // pointer rests on the window (a backdrop the size of the screen).
+        if (core::WindowState* now = core::find(id)) track_leave(hwnd, *host_of(*now), core::leaving_matters(*now));
         return 0;
       }
       break;
@@ -1097,11 +1108,28 @@ void wake_loop() {
   if (HWND target = wake_target.load()) PostMessageW(target, LOOP_WAKE, 0, 0);
 }
 
+// A message's number (and a timer's id), its window's class and title, for the tally.
+// An entry's text is what the person typed (a password, say): it is never written.
+static std::string message_name(const MSG& msg) {
+  wchar_t name[64] = L"", title[48] = L"";
+  if (msg.hwnd) {
+    GetClassNameW(msg.hwnd, name, 64);
+    if (std::wstring_view(name) != L"Edit") GetWindowTextW(msg.hwnd, title, 48);
+  }
+  const bool timer = msg.message == WM_TIMER || msg.message == 0x0118;  // WM_SYSTIMER: the system's own timers
+  char line[200];
+  std::snprintf(line, sizeof line, "message 0x%04X%s%s to %ls \"%ls\"", msg.message, timer ? " timer " : "",
+                timer ? std::to_string(msg.wParam).c_str() : "", msg.hwnd ? name : L"the thread", title);
+  return line;
+}
+
 void run_loop(WindowId main_window) {
   MSG msg;
   while (core::find(main_window)) {
     BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0 || got == -1) break;
+    std::optional<TallyTimer> tallied;
+    if (tally_kept()) tallied.emplace(message_name(msg));
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

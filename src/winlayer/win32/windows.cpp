@@ -461,7 +461,8 @@ std::optional<BatteryStatus> battery_status() {
 std::optional<std::vector<NetworkInterface>> network_interfaces() {
   HUSHDEN_LAZY(L"iphlpapi.dll", GetAdaptersAddresses);
   if (!GetAdaptersAddresses_fn) return std::nullopt;
-  const ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
+  // Only the names and states are read: the addresses (the costly part) are left out.
+  const ULONG flags = GAA_FLAG_SKIP_UNICAST | GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
   ULONG size = 16 * 1024;
   std::vector<unsigned char> buf;
   ULONG result = ERROR_BUFFER_OVERFLOW;
