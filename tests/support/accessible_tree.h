@@ -49,9 +49,11 @@ inline void expect_every_control_read(tk::WindowId w) {
   const auto nodes = tk::headless::accessible_tree(w);
   ASSERT_FALSE(nodes.empty());
   std::set<tk::ElementId> ids;
+  std::set<std::pair<tk::ElementId, int>> items;
   std::map<std::pair<std::string, tk::AccessRole>, int> readings;
   for (const auto& n : nodes) {
-    EXPECT_TRUE(ids.insert(n.element).second) << "seen twice: " << n.name;
+    EXPECT_TRUE(items.insert({n.element, n.part}).second) << "seen twice: " << n.name;
+    ids.insert(n.element);
     if (!(n.state & tk::access::FOCUSABLE)) continue;
     EXPECT_FALSE(n.name.empty()) << "a control without a name, role " << int(n.role) << " at " << n.bounds.x << ","
                                  << n.bounds.y;
@@ -66,7 +68,8 @@ inline void expect_every_control_read(tk::WindowId w) {
       bool folded = false;
       for (tk::ElementId up = tk::parent(e); up && !folded; up = tk::parent(up))
         folded = ids.count(up) && (tk::access::state(up) & tk::access::FOCUSABLE);
-      EXPECT_TRUE(folded) << "a control no reader sees: \"" << tk::text(e) << "\"";
+      EXPECT_TRUE(folded) << "a control no reader sees: \"" << tk::text(e) << "\", role "
+                          << int(tk::access::role(e));
     }
     for (tk::ElementId c : tk::children(e)) walk(c);
   };
