@@ -184,6 +184,17 @@ TEST_F(Planner, TheKeysChooseMoveAndResizeBlocksInTheDraggingSteps) {
   EXPECT_EQ(day()[0].intention, "write");
 }
 
+// What a reader is told of one part drawn on the planner.
+struct Row {
+  std::string name;
+  tk::AccessRole role;
+  uint32_t state;
+  bool operator==(const Row&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Row& r) {
+  return o << '"' << r.name << "\" role " << int(r.role) << " state " << r.state;
+}
+
 TEST_F(Planner, AReaderReadsEachBlockAndItsCrossAndActsOnThem) {
   monday({make_block("write", 540), make_block("read", 23 * 60)});
   build();
@@ -191,22 +202,14 @@ TEST_F(Planner, AReaderReadsEachBlockAndItsCrossAndActsOnThem) {
   const tk::ElementId canvas = planner_page().canvas;
   namespace a = tk::access;
   using tk::AccessRole;
-  struct Row {
-    std::string name;
-    AccessRole role;
-    uint32_t state;
-    bool operator==(const Row&) const = default;
-    friend std::ostream& operator<<(std::ostream& o, const Row& r) {
-      return o << '"' << r.name << "\" role " << int(r.role) << " state " << r.state;
-    }
-  };
   auto rows = [&] {
     std::vector<Row> out;
     for (const auto& n : hl::accessible_tree(window))
       if (n.element == canvas && n.part) out.push_back({n.name, n.role, n.state});
     return out;
   };
-  const std::string write = "write, 09:00\xE2\x80\x9310:00", read = "read, 23:00\xE2\x80\x9324:00";
+  const std::string write = "write, 09:00\xE2\x80\x93" "10:00",
+                    read = "read, 23:00\xE2\x80\x93" "24:00";
   EXPECT_EQ(rows(), (std::vector<Row>{{write, AccessRole::ListItem, a::FOCUSABLE},
                                       {"Remove: " + write, AccessRole::Button, a::FOCUSABLE},
                                       {read, AccessRole::ListItem, a::FOCUSABLE},

@@ -584,13 +584,19 @@ TEST_F(Options, LabelsEndClearOfTheirControlsAndUntickedBoxesShow) {
   EXPECT_GE(unticked, 3);
 }
 
-TEST(OptionsDropdown, AsWideAsItsLongestValueNeeds) {
+// A shown window of its own for a dropdown.
+tk::WindowId dropdown_window() {
   tk::reset();
   tk::WindowOptions o;
   o.width = 600;
   o.height = 400;
   tk::WindowId w = tk::create_window(o);
   tk::show(w);
+  return w;
+}
+
+TEST(OptionsDropdown, AsWideAsItsLongestValueNeeds) {
+  tk::WindowId w = dropdown_window();
   const std::vector<std::string> values = {"short", "a value much longer than the box was asked to be"};
   Dropdown d = build_dropdown(tk::root(w), values, std::make_shared<std::string>(values[1]), 100);
   tk::pack(d.box);
@@ -601,12 +607,7 @@ TEST(OptionsDropdown, AsWideAsItsLongestValueNeeds) {
 }
 
 TEST(OptionsDropdown, APressOnAnotherControlClosesAnOpenList) {
-  tk::reset();
-  tk::WindowOptions o;
-  o.width = 600;
-  o.height = 400;
-  tk::WindowId w = tk::create_window(o);
-  tk::show(w);
+  tk::WindowId w = dropdown_window();
   auto a_value = std::make_shared<std::string>("one"), b_value = std::make_shared<std::string>("two");
   Dropdown a = build_dropdown(tk::root(w), {"one", "two"}, a_value, 150);
   Dropdown b = build_dropdown(tk::root(w), {"one", "two"}, b_value, 150);
@@ -629,12 +630,7 @@ TEST(OptionsDropdown, APressOnAnotherControlClosesAnOpenList) {
 }
 
 TEST(OptionsDropdown, ItsChoicesAreReadAsRowsAndChosenByTheirDefaultAction) {
-  tk::reset();
-  tk::WindowOptions o;
-  o.width = 600;
-  o.height = 400;
-  tk::WindowId w = tk::create_window(o);
-  tk::show(w);
+  tk::WindowId w = dropdown_window();
   auto value = std::make_shared<std::string>("Weekly");
   Dropdown d = build_dropdown(tk::root(w), {"Daily", "Weekly", "Never"}, value, 150);
   tk::pack(d.box);

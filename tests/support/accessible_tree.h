@@ -63,7 +63,8 @@ inline void expect_every_control_read(tk::WindowId w) {
   }
   // None missing: every shown element that acts is seen, or is part of a seen control.
   std::function<void(tk::ElementId)> walk = [&](tk::ElementId e) {
-    if (!tk::is_viewable(e)) return;
+    // What a unit hid from readers on purpose (a scroll bar the keys also move) is not missed.
+    if (!tk::is_viewable(e) || tk::access::role(e) == tk::AccessRole::Hidden) return;
     if ((tk::access::state(e) & tk::access::FOCUSABLE) && !ids.count(e)) {
       bool folded = false;
       for (tk::ElementId up = tk::parent(e); up && !folded; up = tk::parent(up))
