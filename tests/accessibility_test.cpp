@@ -3,7 +3,10 @@
 // screen as a reader sees it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/startup.h"
+#include "history/history.h"
 #include "session/screen.h"
 #include "settings/working.h"
 #include "support/accessible_tree.h"
@@ -11,6 +14,7 @@
 #include "toolkit/accessible.h"
 #include "toolkit/headless/headless.h"
 #include "toolkit/toolkit.h"
+#include "winlayer/sim/sim.h"
 
 namespace hushden {
 namespace {
@@ -201,6 +205,88 @@ TEST_F(Accessible, HiddenThingsAreNotReadAndChangesRaiseEvents) {
                                           {entry, E::ValueChange}}));
 }
 
+TEST_F(Accessible, RowsDrawnOnACanvasAreReadOneByOne) {
+  tk::ElementId canvas = packed(tk::add_canvas(root, 200, 120));
+  tk::on_press(canvas, [](const tk::PointerEvent&) {});
+  tk::set_accessible_role(canvas, AccessRole::List);
+  tk::set_accessible_name(canvas, "Start at login");
+  std::vector<std::string> chosen;
+  auto rows = [&](int focused) {
+    std::vector<tk::AccessiblePart> parts;
+    const char* names[] = {"Daily", "Weekly", "Never"};
+    for (int i = 0; i < 3; ++i)
+      parts.push_back({.name = names[i],
+                       .box = {0, 30 * i, 200, 30},
+                       .selected = i == 1,
+                       .focused = i == focused,
+                       .action = i == 2 ? std::function<void()>() : [&chosen, n = names[i]] { chosen.push_back(n); }});
+    parts.push_back({.name = "Remove: Weekly", .role = AccessRole::Button, .box = {176, 32, 20, 20},
+                     .action = [&chosen] { chosen.push_back("removed"); }});
+    return parts;
+  };
+  tk::set_accessible_parts(canvas, rows(-1));
+  tk::show(w);
+  tk::move(w, 100, 50);
+
+  const auto tree = hl::accessible_tree(w);
+  const auto at = std::find_if(tree.begin(), tree.end(), [&](const access::Node& n) { return n.element == canvas; });
+  ASSERT_LE(at + 5, tree.end());
+  struct Case {
+    int part;
+    std::string name;
+    AccessRole role;
+    uint32_t state;
+    std::string action;
+  } cases[] = {
+      {0, "Start at login", AccessRole::List, 0, ""},  // a holder of rows, which the keys do not reach
+      {1, "Daily", AccessRole::ListItem, access::FOCUSABLE, "Select"},
+      {2, "Weekly", AccessRole::ListItem, access::FOCUSABLE | access::SELECTED, "Select"},
+      {3, "Never", AccessRole::ListItem, 0, ""},  // it only reads
+      {4, "Remove: Weekly", AccessRole::Button, access::FOCUSABLE, "Press"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const access::Node& n = at[long(i)];
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(n.part, c.part);
+    EXPECT_EQ(n.depth, at->depth + (c.part ? 1 : 0));
+    EXPECT_EQ(n.name, c.name);
+    EXPECT_EQ(n.role, c.role);
+    EXPECT_EQ(n.state, c.state);
+    EXPECT_EQ(n.default_action, c.action);
+  }
+  testing::expect_every_control_read(w);
+
+  // Bounds on the screen follow the canvas's scroll; a point finds the part drawn there,
+  // the cross over its row.
+  const tk::Rect r = tk::element_rect(canvas);
+  tk::canvas_scroll_to(canvas, 20);
+  EXPECT_EQ(access::bounds(canvas, 2), (tk::Rect{100 + r.x, 50 + r.y + 30 - 20, 200, 30}));
+  EXPECT_EQ(access::part_at(canvas, r.x + 10, r.y + 15), 2);
+  EXPECT_EQ(access::part_at(canvas, r.x + 180, r.y + 15), 4);
+  EXPECT_EQ(access::part_at(canvas, r.x + 10, r.y + 110), 0);
+
+  // The default action is the part's own; a disabled canvas's parts do nothing.
+  access::action(canvas, 1)();
+  access::action(canvas, 4)();
+  EXPECT_FALSE(access::action(canvas, 3));
+  EXPECT_FALSE(access::action(canvas, 9));
+  EXPECT_EQ(chosen, (std::vector<std::string>{"Daily", "removed"}));
+  tk::set_enabled(canvas, false);
+  EXPECT_FALSE(access::action(canvas, 1));
+  EXPECT_TRUE(access::state(canvas, 1) & access::DISABLED);
+  tk::set_enabled(canvas, true);
+
+  // The keys' row moving is a focus change on that part, told once.
+  tk::set_accessible_parts(canvas, rows(0));
+  tk::set_accessible_parts(canvas, rows(0));
+  tk::set_accessible_parts(canvas, rows(1));
+  EXPECT_TRUE(access::state(canvas, 2) & access::FOCUSED);
+  using E = access::Event;
+  EXPECT_EQ(hl::accessible_events(w),
+            (std::vector<hl::AccessEvent>{{canvas, E::Focus, 1}, {canvas, E::Focus, 2}}));
+}
+
 class OpeningScreenRead : public testing::RoomTest {};
 
 TEST_F(OpeningScreenRead, EveryControlIsReadByNameInBothModes) {
@@ -216,6 +302,29 @@ TEST_F(OpeningScreenRead, EveryControlIsReadByNameInBothModes) {
   EXPECT_EQ(testing::control_names(q), (std::vector<std::string>{"Continue", "Something new", "Close"}));
   EXPECT_FALSE(access::state(testing::seen_named(q, "Continue")) & access::SELECTED);
   EXPECT_TRUE(access::state(testing::seen_named(q, "Something new")) & access::SELECTED);
+}
+
+TEST_F(OpeningScreenRead, EarlierIntentionsAreReadAsRowsAndTakenByTheirDefaultAction) {
+  log_session_start("write report", 25, std::nullopt);
+  sim::advance_clock_ms(1000);
+  log_session_start("write the introduction for the long paper about reading", 25, std::nullopt);
+  const tk::WindowId q = app().question_window;
+  hl::type_text(q, "wr");
+  const tk::ElementId list = testing::seen_named(q, "Earlier intentions");
+  ASSERT_EQ(access::part_count(list), 2);
+  // The whole intention is read, however short the row draws it.
+  EXPECT_EQ(access::name(list, 1), "write the introduction for the long paper about reading");
+  EXPECT_EQ(access::name(list, 2), "write report");
+  EXPECT_EQ(access::role(list, 2), AccessRole::ListItem);
+  testing::expect_every_control_read(q);
+  hl::press_key(q, tk::Key::Down);
+  EXPECT_EQ(access::state(list, 1), access::FOCUSABLE | access::SELECTED | access::FOCUSED);
+  const auto events = hl::accessible_events(q);
+  EXPECT_EQ(std::count(events.begin(), events.end(), hl::AccessEvent{list, access::Event::Focus, 1}), 1);
+
+  access::action(list, 2)();
+  EXPECT_EQ(tk::text(question_screen().entry), "write report ");
+  EXPECT_FALSE(access::exposed(list));
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include "session/state.h"
 #include "settings/appconfig.h"
 #include "strip/appbuttons.h"
+#include "catalogue/apps.h"
 #include "strip/room.h"
+#include "support/accessible_tree.h"
 #include "support/fixture.h"
 #include "toolkit/headless/headless.h"
 #include "toolkit/native.h"
@@ -248,6 +250,28 @@ TEST_F(AppButtons, TheWindowListOpensForSeveralWindowsAndHides250msAfterThePoint
   EXPECT_NE(world().foreground, second);
   EXPECT_FALSE(tk::window_exists(list));
   (void)only;
+}
+
+TEST_F(AppButtons, AReaderHearsEachButtonByItsAppAndEachCrossByItsWindow) {
+  ProcessId pid = writer_process();
+  build_and_collect_icons();
+  testing::expect_every_control_read(app().strip_window);
+  for (const char* name : {"writer.exe", "chat.exe"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(tk::access::name(button(name)), app_display_name(name));
+    EXPECT_EQ(tk::access::role(button(name)), tk::AccessRole::Button);
+  }
+  sim::add_window(pid, "First draft");
+  sim::add_window(pid, "Second draft");
+  hl::hover(button("writer.exe"));
+  const tk::WindowId list = app_buttons().window_list;
+  ASSERT_TRUE(tk::window_exists(list));
+  testing::expect_every_control_read(list);
+  for (const char* title : {"First draft", "Second draft"}) {
+    SCOPED_TRACE(title);
+    EXPECT_EQ(tk::access::role(testing::seen_named(list, title)), tk::AccessRole::Button);
+    EXPECT_EQ(tk::access::role(testing::seen_named(list, std::string("Close ") + title)), tk::AccessRole::Button);
+  }
 }
 
 TEST_F(AppButtons, TheWindowListOfManyWindowsKeepsItsTilesWideAndCountsTheRest) {

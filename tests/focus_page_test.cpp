@@ -16,6 +16,7 @@
 #include "settingswindow/window.h"
 #include "support/fixture.h"
 #include "support/page_window.h"
+#include "toolkit/accessible.h"
 #include "toolkit/headless/headless.h"
 #include "winlayer/sim/dialogs.h"
 #include "winlayer/sim/sim.h"
@@ -105,6 +106,9 @@ TEST_F(FocusPageTest, TodaysBarSplitsByRoomOnceTheWorkerHasAnswered) {
             "09:00  write  \xC2\xB7  1 m  \xC2\xB7  finished\n"
             "09:01  write  \xC2\xB7  1 m  \xC2\xB7  finished\n"
             "09:02  read  \xC2\xB7  0 m  \xC2\xB7  ended early");
+  // A reader, who cannot point, hears the same figures from the day's bar.
+  EXPECT_EQ(tk::access::name(focus_page().days[0]), day_tip(*focus_page().week, 0));
+  EXPECT_TRUE(tk::access::exposed(focus_page().days[0]));
 }
 
 TEST_F(FocusPageTest, TheItinerarysPlanIsAMarkOnItsDays) {

@@ -3,13 +3,17 @@
 // and "Apply to".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/files.h"
 #include "settings/working.h"
 #include "settingswindow/pages.h"
 #include "settingswindow/planner_page.h"
 #include "settingswindow/rooms_page.h"
+#include "support/accessible_tree.h"
 #include "support/fixture.h"
 #include "support/page_window.h"
+#include "toolkit/accessible.h"
 #include "toolkit/headless/headless.h"
 #include "toolkit/keyboard.h"
 
@@ -178,6 +182,59 @@ TEST_F(Planner, TheKeysChooseMoveAndResizeBlocksInTheDraggingSteps) {
   key(tk::Key::Delete);
   ASSERT_EQ(day().size(), 1u);
   EXPECT_EQ(day()[0].intention, "write");
+}
+
+// What a reader is told of one part drawn on the planner.
+struct Row {
+  std::string name;
+  tk::AccessRole role;
+  uint32_t state;
+  bool operator==(const Row&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Row& r) {
+  return o << '"' << r.name << "\" role " << int(r.role) << " state " << r.state;
+}
+
+TEST_F(Planner, AReaderReadsEachBlockAndItsCrossAndActsOnThem) {
+  monday({make_block("write", 540), make_block("read", 23 * 60)});
+  build();
+  show_monday();
+  const tk::ElementId canvas = planner_page().canvas;
+  namespace a = tk::access;
+  using tk::AccessRole;
+  auto rows = [&] {
+    std::vector<Row> out;
+    for (const auto& n : hl::accessible_tree(window))
+      if (n.element == canvas && n.part) out.push_back({n.name, n.role, n.state});
+    return out;
+  };
+  const std::string write = "write, 09:00\xE2\x80\x93" "10:00",
+                    read = "read, 23:00\xE2\x80\x93" "24:00";
+  EXPECT_EQ(rows(), (std::vector<Row>{{write, AccessRole::ListItem, a::FOCUSABLE},
+                                      {"Remove: " + write, AccessRole::Button, a::FOCUSABLE},
+                                      {read, AccessRole::ListItem, a::FOCUSABLE},
+                                      {"Remove: " + read, AccessRole::Button, a::FOCUSABLE}}));
+  testing::expect_every_control_read(window);
+  // The block's bounds are where it is drawn, on the screen.
+  const tk::Rect drawn = item_box("block:0");
+  const tk::Rect r = tk::element_rect(canvas);
+  EXPECT_EQ(a::bounds(canvas, 1).y, r.y + drawn.y - planner_page().scroll);
+
+  // Choosing a block by its default action, then the keys: the block the keys move
+  // is the focused one.
+  a::action(canvas, 3)();
+  EXPECT_EQ(planner_page().selected, 1u);
+  EXPECT_EQ(a::state(canvas, 3), a::FOCUSABLE | a::SELECTED);
+  tk::focus_element(canvas);
+  EXPECT_EQ(a::state(canvas, 3), a::FOCUSABLE | a::SELECTED | a::FOCUSED);
+  hl::press_key(window, tk::Key::Left);
+  const auto events = hl::accessible_events(window);
+  EXPECT_EQ(std::count(events.begin(), events.end(), hl::AccessEvent{canvas, a::Event::Focus, 1}), 1);
+  // The cross takes its block away.
+  a::action(canvas, 2)();
+  ASSERT_EQ(day().size(), 1u);
+  EXPECT_EQ(day()[0].intention, "read");
+  EXPECT_EQ(rows().size(), 2u);
 }
 
 TEST_F(Planner, ThePressEightPixelsAboveTheEndResizesNineMoves) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "app/startup.h"
 #include "catalogue/apps.h"
@@ -638,6 +639,38 @@ TEST_F(OptionsDropdown, APressOnAnotherControlClosesAnOpenList) {
   hl::click(chip);
   EXPECT_FALSE(b.is_open());
   EXPECT_EQ(chip_pressed, 1) << "the chip still gets its press";
+}
+
+TEST_F(OptionsDropdown, ItsChoicesAreReadAsRowsAndChosenByTheirDefaultAction) {
+  auto value = std::make_shared<std::string>("Weekly");
+  Dropdown d = build_dropdown(tk::root(w), {"Daily", "Weekly", "Never"}, value, 150);
+  tk::pack(d.box);
+  tk::focus_element(d.box);
+  ASSERT_TRUE(tk::activate(d.box));
+  ASSERT_TRUE(d.is_open());
+  auto read = [&] {
+    std::vector<std::tuple<std::string, tk::AccessRole, uint32_t>> rows;
+    for (const auto& n : hl::accessible_tree(w))
+      if (n.element == d.list && n.part) rows.emplace_back(n.name, n.role, n.state);
+    return rows;
+  };
+  using tk::AccessRole;
+  namespace a = tk::access;
+  EXPECT_EQ(read(), (std::vector<std::tuple<std::string, AccessRole, uint32_t>>{
+                        {"Daily", AccessRole::ListItem, a::FOCUSABLE},
+                        {"Weekly", AccessRole::ListItem, a::FOCUSABLE | a::SELECTED | a::FOCUSED},
+                        {"Never", AccessRole::ListItem, a::FOCUSABLE}}));
+  testing::expect_every_control_read(w);
+  hl::press_key(w, tk::Key::Down);
+  EXPECT_TRUE(tk::access::state(d.list, 3) & a::FOCUSED);
+  const auto events = hl::accessible_events(w);
+  EXPECT_EQ(std::count(events.begin(), events.end(), hl::AccessEvent{d.list, a::Event::Focus, 3}), 1);
+
+  tk::access::action(d.list, 1)();
+  EXPECT_EQ(*value, "Daily");
+  EXPECT_FALSE(d.is_open());
+  for (const auto& n : hl::accessible_tree(w)) EXPECT_NE(n.element, d.list) << "a closed list is not read";
+  tk::reset();
 }
 
 TEST_F(Options, AScreenReaderReadsEveryPageTicksABoxAndSaves) {

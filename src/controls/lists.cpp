@@ -6,6 +6,7 @@
 #include "common/utf8.h"
 #include "common/text.h"
 #include "controls/chip.h"
+#include "toolkit/canvas_parts.h"
 #include "toolkit/keyboard.h"
 
 namespace hushden {
@@ -301,16 +302,25 @@ Dropdown build_dropdown(tk::ElementId parent, const std::vector<std::string>& va
     tk::ElementId c = s->d.list;
     tk::canvas_clear(c);
     draw_bottom_rounded_rect(c, 0, 0, float(width), float(height), CORNER_RADIUS, {.fill = ENTRY_BG});
+    std::vector<tk::AccessiblePart> rows;
     for (size_t i = 0; i < s->d.values.size(); ++i) {
       float top = float(i * DROPDOWN_ROW_HEIGHT);
       bool lit_row = int(i) == s->highlighted;
       if (lit_row)
         draw_list_highlight(c, float(width), float(height), CORNER_RADIUS, top, top + DROPDOWN_ROW_HEIGHT,
                             LIST_HIGHLIGHT);
-      bool bright = lit_row || (variable && *variable == s->d.values[i]);
+      const bool current = variable && *variable == s->d.values[i];
       tk::canvas_text(c, 12, top + DROPDOWN_ROW_HEIGHT / 2.0f, s->d.values[i], FONT_BODY,
-                      bright ? TEXT_COLOR : SOFT_TEXT_COLOR, tk::Anchor::W);
+                      lit_row || current ? TEXT_COLOR : SOFT_TEXT_COLOR, tk::Anchor::W);
+      rows.push_back({.name = s->d.values[i],
+                      .box = {0, int(top), width, DROPDOWN_ROW_HEIGHT},
+                      .selected = current,
+                      .focused = lit_row,
+                      .action = [weak, value = s->d.values[i]] {
+                        if (auto again = weak.lock(); again && again->open) again->d.choose(value);
+                      }});
     }
+    tk::set_accessible_parts(c, std::move(rows));
   };
   auto row_at = [weak](const tk::PointerEvent& e) {
     auto s = weak.lock();

@@ -24,6 +24,7 @@
 #include "controls/chip.h"
 #include "controls/look.h"
 #include "strip/room.h"
+#include "toolkit/canvas_parts.h"
 #include "toolkit/keyboard.h"
 #include "tray/door.h"
 #include "winlayer/winlayer.h"
@@ -101,6 +102,8 @@ void update_entry_hint_visibility() {
 
 // ---- the autocompletion list ---------------------------------------------------------------
 
+void take_row(int row);
+
 void draw_list() {
   Screen& s = screen();
   tk::ElementId c = s.list;
@@ -109,13 +112,26 @@ void draw_list() {
   draw_bottom_rounded_rect(c, 0, 0, ENTRY_AREA_WIDTH, height, ENTRY_RADIUS, {.fill = ENTRY_BG});
   draw_rounded_edge(c, 0, 0, ENTRY_AREA_WIDTH, height, ENTRY_RADIUS, CONTROL_EDGE, EdgeEnd::Open);
   const float text_x = float(FIELD_X + 2);
+  std::vector<tk::AccessiblePart> parts;
   for (size_t i = 0; i < s.rows.size(); ++i) {
     const float top = float(i * ROW_HEIGHT);
     bool lit = int(i) == s.highlighted;
     if (lit) draw_list_highlight(c, ENTRY_AREA_WIDTH, height, ENTRY_RADIUS, top, top + ROW_HEIGHT, LIST_HIGHLIGHT);
     tk::canvas_text(c, text_x, top + ROW_HEIGHT / 2.0f, ellipsize(s.rows[i], ROW_TEXT_LIMIT), LIST_FONT,
                     lit ? TEXT_COLOR : SOFT_TEXT_COLOR, tk::Anchor::W);
+    // A reader hears the whole intention, and takes the row it chose even when the
+    // list has changed since.
+    parts.push_back({.name = s.rows[i],
+                     .box = {0, int(top), ENTRY_AREA_WIDTH, ROW_HEIGHT},
+                     .selected = lit,
+                     .focused = lit,
+                     .action = [text = s.rows[i]] {
+                       const auto& rows = screen().rows;
+                       auto at = std::find(rows.begin(), rows.end(), text);
+                       if (at != rows.end()) take_row(int(at - rows.begin()));
+                     }});
   }
+  tk::set_accessible_parts(c, std::move(parts));
 }
 
 void hide_list() {

@@ -159,6 +159,9 @@ void draw_day(size_t d, double scale_minutes) {
     const float y = base - float(*day.planned_minutes) * per_minute;
     tk::canvas_line(c, {{x0 - 8, y}, {x1 + 8, y}}, {.fill = TEXT_COLOR, .width = 2, .tag = "plan"});
   }
+  // A reader hears the day's figures that the tip shows on pointing.
+  tk::set_accessible_role(c, tk::AccessRole::Picture);
+  tk::set_accessible_name(c, day_tip(w, d));
   const bool today = day.date_us == start_of_day(local_now_us());
   tk::canvas_text(c, FOCUS_DAY_WIDTH / 2.0f, base + 4,
                   std::string(SHORT_DAYS[d]) + " " + std::to_string(local_fields(day.date_us).day), FONT_SMALL,

@@ -13,6 +13,7 @@
 #include "session/rooms.h"
 #include "session/screen.h"
 #include "settingswindow/pages.h"
+#include "toolkit/canvas_parts.h"
 #include "toolkit/keyboard.h"
 #include "winlayer/winlayer.h"
 
@@ -80,6 +81,8 @@ void draw_scrollbar() {
                     {.fill = MUTED_TEXT_COLOR});
 }
 
+void act_on_block(const Block& b, bool remove);
+
 void draw_day() {
   PlannerPage& p = state();
   if (!tk::exists(p.canvas)) return;
@@ -98,6 +101,8 @@ void draw_day() {
   // The selected block's cross goes on top of everything: a block pressed by its
   // edge can be removed even where a later block covers its cross.
   std::function<void()> selected_cross;
+  std::vector<tk::AccessiblePart> parts;
+  const bool keys_here = tk::focused_element(tk::window_of(c)) == c;
   for (size_t i = 0; i < blocks.size(); ++i) {
     const Block& b = blocks[i];
     const long long from = start_minutes(b);
@@ -124,8 +129,19 @@ void draw_day() {
       selected_cross = cross;
     else
       cross();
+    const std::string read = b.intention + ", " + span;
+    parts.push_back({.name = read,
+                     .box = {int(x0), int(y0), int(x1 - x0), int(y1 - y0)},
+                     .selected = p.selected == i,
+                     .focused = keys_here && p.selected == i,
+                     .action = [b] { act_on_block(b, false); }});
+    parts.push_back({.name = "Remove: " + read,
+                     .role = tk::AccessRole::Button,
+                     .box = {int(x1) - 24, int(y0) + 2, 20, 20},
+                     .action = [b] { act_on_block(b, true); }});
   }
   if (selected_cross) selected_cross();
+  tk::set_accessible_parts(c, std::move(parts));
   tk::canvas_scroll_to(c, p.scroll);
   draw_scrollbar();
 }
@@ -304,6 +320,29 @@ void fill_sources(tk::ElementId list) {
 
 // ---- the canvas ------------------------------------------------------------------------
 
+// A reader's default action on a block (chooses it) or on its cross (takes it away),
+// found again by what it holds: the day may have changed since it was read.
+void remove_block(size_t i) {
+  PlannerPage& p = state();
+  std::vector<Block>& day = shown_day();
+  day.erase(day.begin() + long(i));
+  if (p.selected == i)
+    p.selected.reset();
+  else if (p.selected && *p.selected > i)
+    --*p.selected;
+  refresh();
+}
+
+void act_on_block(const Block& b, bool remove) {
+  const std::vector<Block>& day = shown_day();
+  auto at = std::find(day.begin(), day.end(), b);
+  if (at == day.end()) return;
+  const size_t i = size_t(at - day.begin());
+  if (remove) return remove_block(i);
+  state().selected = i;
+  refresh();
+}
+
 void on_canvas_press(const tk::PointerEvent& e) {
   PlannerPage& p = state();
   const auto [x, y] = canvas_point(e);
@@ -315,15 +354,7 @@ void on_canvas_press(const tk::PointerEvent& e) {
     return;
   }
   const size_t i = *hit.block;
-  if (hit.cross) {
-    day.erase(day.begin() + long(i));
-    if (p.selected == i)
-      p.selected.reset();
-    else if (p.selected && *p.selected > i)
-      --*p.selected;
-    refresh();
-    return;
-  }
+  if (hit.cross) return remove_block(i);
   p.selected = i;
   const long long from = start_minutes(day[i]);
   const float end_y = y_of(std::min<long long>(from + day[i].minutes, DAY_MINUTES));
@@ -629,9 +660,11 @@ PageCommit build_itinerary_page(tk::ElementId parent) {
   tk::set_fill(p.canvas, BG_COLOR);
   tk::pack(p.canvas, {.side = tk::Side::Left, .fill = tk::Fill::Both, .expand = true});
   tk::on_press(p.canvas, on_canvas_press);
-  // The week's blocks are drawn on the canvas: a reader reads it as one picture.
-  tk::set_accessible_role(p.canvas, tk::AccessRole::Picture);
+  // The day's blocks are drawn on the canvas: a reader reads them as the rows of a
+  // list, each with its cross.
+  tk::set_accessible_role(p.canvas, tk::AccessRole::List);
   tk::set_accessible_name(p.canvas, "The week's plan");
+  tk::on_focus_change(p.canvas, [](bool) { draw_day(); });
   tk::on_motion(p.canvas, on_canvas_motion);
   tk::on_release(p.canvas, on_canvas_release);
   tk::set_focusable(p.canvas, true);

@@ -139,10 +139,41 @@ void set_access(ElementId e, access::Event what, F f) {
   }
 }
 
+void add_node(ElementId e, int part, int depth, std::vector<access::Node>& out) {
+  out.push_back({e, part, depth, access::name(e, part), access::role(e, part), access::value(e, part),
+                 access::state(e, part), access::bounds(e, part), access::default_action(e, part)});
+}
+
 void add_nodes(ElementId e, int depth, std::vector<access::Node>& out) {
-  out.push_back({e, depth, access::name(e), access::role(e), access::value(e), access::state(e), access::bounds(e),
-                 access::default_action(e)});
+  add_node(e, 0, depth, out);
   for (ElementId c : access::children(e)) add_nodes(c, depth + 1, out);
+  for (int n = 1; n <= access::part_count(e); ++n) add_node(e, n, depth + 1, out);
+}
+
+// The n-th part drawn on e (from 1), or null.
+const AccessiblePart* part_of(ElementId e, int n) {
+  core::Element* el = live(e);
+  if (!el || n < 1 || size_t(n) > el->access_parts.size()) return nullptr;
+  return &el->access_parts[size_t(n) - 1];
+}
+
+bool disabled(const core::Element& el) {
+  for (const core::Element* cur = &el; cur; cur = live(cur->parent))
+    if (!cur->enabled) return true;
+  return false;
+}
+
+// What a default action is called for a control of the role.
+std::string action_word(AccessRole r, const core::Element& el) {
+  switch (r) {
+    case AccessRole::List: case AccessRole::Text: case AccessRole::Picture: case AccessRole::Group: return "";
+    case AccessRole::CheckBox: return el.checked ? "Uncheck" : "Check";
+    case AccessRole::ComboBox: return el.access_expanded == 1 ? "Close" : "Open";
+    case AccessRole::Tab: return "Switch";
+    case AccessRole::MenuItem: return "Execute";
+    case AccessRole::ListItem: return "Select";
+    default: return "Press";
+  }
 }
 
 }  // namespace
@@ -165,6 +196,11 @@ std::vector<ElementId> children(ElementId e) {
   return out;
 }
 
+int part_count(ElementId e) {
+  core::Element* el = live(e);
+  return el && el->role == Role::Canvas ? int(el->access_parts.size()) : 0;
+}
+
 ElementId parent(ElementId e) {
   core::Element* el = live(e);
   if (!el || el->role == Role::Root) return 0;
@@ -173,7 +209,11 @@ ElementId parent(ElementId e) {
   return 0;
 }
 
-std::string name(ElementId e) {
+std::string name(ElementId e, int part) {
+  if (part) {
+    const AccessiblePart* p = part_of(e, part);
+    return p ? p->name : "";
+  }
   core::Element* el = live(e);
   if (!el) return "";
   if (!el->access_name.empty()) return el->access_name;
@@ -196,15 +236,19 @@ std::string name(ElementId e) {
   return el->placeholder;
 }
 
-AccessRole role(ElementId e) {
+AccessRole role(ElementId e, int part) {
+  if (part) {
+    const AccessiblePart* p = part_of(e, part);
+    return !p ? AccessRole::Hidden : p->role == AccessRole::Auto ? AccessRole::ListItem : p->role;
+  }
   core::Element* el = live(e);
   if (!el) return AccessRole::Hidden;
   return el->access_role == AccessRole::Auto ? auto_role(*el) : el->access_role;
 }
 
-std::string value(ElementId e) {
+std::string value(ElementId e, int part) {
   core::Element* el = live(e);
-  if (!el) return "";
+  if (!el || part) return "";
   if (el->role == Role::Entry) return el->masked ? "" : el->text;
   // A dropdown tells the choice it shows.
   if (role(e) == AccessRole::ComboBox) {
@@ -215,51 +259,82 @@ std::string value(ElementId e) {
   return "";
 }
 
-uint32_t state(ElementId e) {
+uint32_t state(ElementId e, int part) {
   core::Element* el = live(e);
   if (!el) return 0;
   uint32_t s = 0;
+  if (part) {
+    const AccessiblePart* p = part_of(e, part);
+    if (!p) return 0;
+    if (p->action) s |= FOCUSABLE;
+    if (p->focused) s |= FOCUSED;
+    if (p->selected) s |= SELECTED;
+    if (disabled(*el)) s |= DISABLED;
+    return s;
+  }
   core::WindowState* ws = core::find(el->window);
   if (el->role == Role::Root ? ws && ws->focused : ws && ws->focus == e) s |= FOCUSED;
   const AccessRole r = role(e);
-  if (acts(*el) && r != AccessRole::Picture && r != AccessRole::Text && r != AccessRole::Group) s |= FOCUSABLE;
+  // A canvas with parts drawn on it holds the controls; it is one itself only where the
+  // keys come to it.
+  const bool holder = el->role == Role::Canvas && !el->access_parts.empty();
+  if (holder ? el->focusable == 1
+             : acts(*el) && r != AccessRole::Picture && r != AccessRole::Text && r != AccessRole::Group)
+    s |= FOCUSABLE;
   if (el->checked && r == AccessRole::CheckBox) s |= CHECKED;
   if (el->access_expanded == 1) s |= EXPANDED;
   if (el->access_expanded == 0) s |= COLLAPSED;
-  for (core::Element* cur = el; cur; cur = live(cur->parent))
-    if (!cur->enabled) {
-      s |= DISABLED;
-      break;
-    }
+  if (disabled(*el)) s |= DISABLED;
   if (el->access_selected) s |= SELECTED;
   if (el->role == Role::Entry && el->masked) s |= PROTECTED;
   return s;
 }
 
-std::string default_action(ElementId e) {
+std::string default_action(ElementId e, int part) {
   core::Element* el = live(e);
-  if (!el || !acts(*el) || el->role == Role::Entry) return "";
-  switch (role(e)) {
-    case AccessRole::List: case AccessRole::Text: case AccessRole::Picture: case AccessRole::Group: return "";
-    case AccessRole::CheckBox: return el->checked ? "Uncheck" : "Check";
-    case AccessRole::ComboBox: return el->access_expanded == 1 ? "Close" : "Open";
-    case AccessRole::Tab: return "Switch";
-    case AccessRole::MenuItem: return "Execute";
-    case AccessRole::ListItem: return "Select";
-    default: return "Press";
+  if (!el) return "";
+  if (part) {
+    const AccessiblePart* p = part_of(e, part);
+    return p && p->action ? action_word(role(e, part), *el) : "";
   }
+  if (!acts(*el) || el->role == Role::Entry) return "";
+  return action_word(role(e), *el);
 }
 
-Rect bounds(ElementId e) {
+std::function<void()> action(ElementId e, int part) {
+  core::Element* el = live(e);
+  if (!el || disabled(*el) || default_action(e, part).empty()) return nullptr;
+  if (part) return part_of(e, part)->action;
+  return [e] { activate(e); };
+}
+
+Rect bounds(ElementId e, int part) {
   core::Element* el = live(e);
   if (!el) return {};
   core::WindowState* ws = core::find(el->window);
   if (!ws) return {};
   core::ensure_layout(*ws);
   Rect r = el->rect;
+  if (part) {
+    const AccessiblePart* p = part_of(e, part);
+    if (!p) return {};
+    r = {el->rect.x + p->box.x, el->rect.y + p->box.y - el->scroll, p->box.width, p->box.height};
+  }
   r.x += ws->options.x;
   r.y += ws->options.y;
   return r;
+}
+
+int part_at(ElementId e, int x, int y) {
+  core::Element* el = live(e);
+  if (!el || !exposed(e)) return 0;
+  // The last drawn is on top.
+  for (int n = part_count(e); n >= 1; --n) {
+    const Rect& b = el->access_parts[size_t(n) - 1].box;
+    const int px = x - el->rect.x, py = y - el->rect.y + el->scroll;
+    if (px >= b.x && px < b.x + b.width && py >= b.y && py < b.y + b.height) return n;
+  }
+  return 0;
 }
 
 ElementId at(WindowId w, int x, int y) {
@@ -280,11 +355,11 @@ std::vector<Node> tree(WindowId w) {
   return out;
 }
 
-void changed(ElementId e, Event what) {
+void changed(ElementId e, Event what, int part) {
   core::Element* el = live(e);
   if (!el) return;
   core::WindowState* ws = core::find(el->window);
-  if (ws && ws->shown) backend::accessible_event(*ws, e, what);
+  if (ws && ws->shown) backend::accessible_event(*ws, e, what, part);
 }
 
 }  // namespace access
@@ -301,6 +376,22 @@ void set_accessible_selected(ElementId e, bool selected) {
   core::Element* el = live(e);
   if (!el || el->access_selected == selected) return;
   set_access(e, access::Event::StateChange, [&](core::Element& x) { x.access_selected = selected; });
+}
+
+void set_accessible_parts(ElementId canvas, std::vector<AccessiblePart> parts) {
+  core::Element* el = live(canvas);
+  if (!el) return;
+  auto focused = [](const std::vector<AccessiblePart>& ps) -> int {
+    for (size_t i = 0; i < ps.size(); ++i)
+      if (ps[i].focused) return int(i) + 1;
+    return 0;
+  };
+  const int before = focused(el->access_parts);
+  const std::string before_name = before ? el->access_parts[size_t(before) - 1].name : "";
+  el->access_parts = std::move(parts);
+  const int now = focused(el->access_parts);
+  if (now && (now != before || el->access_parts[size_t(now) - 1].name != before_name) && access::exposed(canvas))
+    access::changed(canvas, access::Event::Focus, now);
 }
 
 void set_accessible_expanded(ElementId e, bool expanded) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,23 +32,32 @@ bool exposed(ElementId e);
 // The seen elements directly under e (through frames that are only layout), in
 // reading order.
 std::vector<ElementId> children(ElementId e);
+// The parts drawn on e (a canvas), read after its children; a part is named by its
+// element and its number from 1 (0 is the element itself, in what follows).
+int part_count(ElementId e);
 // The seen element e is under; 0 for the root.
 ElementId parent(ElementId e);
-std::string name(ElementId e);
-AccessRole role(ElementId e);
+std::string name(ElementId e, int part = 0);
+AccessRole role(ElementId e, int part = 0);
 // An entry's text (never a masked one's); empty otherwise.
-std::string value(ElementId e);
-uint32_t state(ElementId e);
+std::string value(ElementId e, int part = 0);
+uint32_t state(ElementId e, int part = 0);
 // What the default action does ("Press", "Check", ...); empty when there is none.
-std::string default_action(ElementId e);
+std::string default_action(ElementId e, int part = 0);
+// The default action, as it is to run now (a click's work for an element, the part's
+// own action for a part); empty when there is none or the element is disabled.
+std::function<void()> action(ElementId e, int part = 0);
 // On the screen.
-Rect bounds(ElementId e);
+Rect bounds(ElementId e, int part = 0);
 // The deepest seen element at a point of the window's client area; 0 when outside.
 ElementId at(WindowId w, int x, int y);
+// The part of e drawn at a point of the window's client area; 0 when none.
+int part_at(ElementId e, int x, int y);
 
 // One seen element of a window's tree, for tests and benchmarks.
 struct Node {
   ElementId element = 0;
+  int part = 0;   // a part drawn on the element, from 1
   int depth = 0;  // 0 for the window itself
   std::string name;
   AccessRole role = AccessRole::Auto;
@@ -60,11 +70,11 @@ struct Node {
 std::vector<Node> tree(WindowId w);
 
 // Tells the backend of a change (nothing while the window is not shown).
-void changed(ElementId e, Event what);
+void changed(ElementId e, Event what, int part = 0);
 
 }  // namespace hushden::tk::access
 
 namespace hushden::tk::backend {
 // Raises the system's accessibility event for an element of a shown window.
-void accessible_event(core::WindowState& w, ElementId e, access::Event what);
+void accessible_event(core::WindowState& w, ElementId e, access::Event what, int part = 0);
 }  // namespace hushden::tk::backend

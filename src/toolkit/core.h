@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "toolkit/canvas_parts.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/toolkit.h"
 
@@ -99,6 +100,7 @@ struct Element {
   AccessRole access_role = AccessRole::Auto;
   bool access_selected = false;
   int access_expanded = -1;  // -1: the element neither expands nor collapses
+  std::vector<AccessiblePart> access_parts;  // drawn on a canvas
 };
 
 struct WindowState {

@@ -49,9 +49,11 @@ inline void expect_every_control_read(tk::WindowId w) {
   const auto nodes = tk::headless::accessible_tree(w);
   ASSERT_FALSE(nodes.empty());
   std::set<tk::ElementId> ids;
+  std::set<std::pair<tk::ElementId, int>> items;
   std::map<std::pair<std::string, tk::AccessRole>, int> readings;
   for (const auto& n : nodes) {
-    EXPECT_TRUE(ids.insert(n.element).second) << "seen twice: " << n.name;
+    EXPECT_TRUE(items.insert({n.element, n.part}).second) << "seen twice: " << n.name;
+    ids.insert(n.element);
     if (!(n.state & tk::access::FOCUSABLE)) continue;
     EXPECT_FALSE(n.name.empty()) << "a control without a name, role " << int(n.role) << " at " << n.bounds.x << ","
                                  << n.bounds.y;
@@ -61,12 +63,14 @@ inline void expect_every_control_read(tk::WindowId w) {
   }
   // None missing: every shown element that acts is seen, or is part of a seen control.
   std::function<void(tk::ElementId)> walk = [&](tk::ElementId e) {
-    if (!tk::is_viewable(e)) return;
+    // What a unit hid from readers on purpose (a scroll bar the keys also move) is not missed.
+    if (!tk::is_viewable(e) || tk::access::role(e) == tk::AccessRole::Hidden) return;
     if ((tk::access::state(e) & tk::access::FOCUSABLE) && !ids.count(e)) {
       bool folded = false;
       for (tk::ElementId up = tk::parent(e); up && !folded; up = tk::parent(up))
         folded = ids.count(up) && (tk::access::state(up) & tk::access::FOCUSABLE);
-      EXPECT_TRUE(folded) << "a control no reader sees: \"" << tk::text(e) << "\"";
+      EXPECT_TRUE(folded) << "a control no reader sees: \"" << tk::text(e) << "\", role "
+                          << int(tk::access::role(e));
     }
     for (tk::ElementId c : tk::children(e)) walk(c);
   };

@@ -4,8 +4,11 @@
 //
 //   a11y_client tree TITLE                 every object: "depth<TAB>role<TAB>states<TAB>name<TAB>value"
 //   a11y_client do TITLE NAME ROLE         the default action of the first object with that name and role
-//   a11y_client state TITLE NAME           "checked" or "unchecked" (and "disabled", "focused", "selected")
-//   a11y_client wait-state TITLE NAME STATE MS   waits until state prints STATE
+//   a11y_client state TITLE NAME ROLE      "checked" or "unchecked" (and "disabled", "focused", "selected")
+//   a11y_client wait-state TITLE NAME ROLE STATE MS   waits until state prints STATE
+//
+// An object is found by its name and its role together, as a reader tells them: a
+// check box is often named by the label beside it, which reads the same.
 //
 // TITLE is a top-level window of Hushden's toolkit with that title. ROLE is one of
 // button, checkbox, menuitem, tab, text, entry, combobox, listitem. Exit code 0 when
@@ -175,7 +178,7 @@ long role_from(const char* name) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: a11y_client tree|do|state|wait-state TITLE [NAME [ROLE|STATE [MS]]]\n");
+    std::fprintf(stderr, "usage: a11y_client tree TITLE | do|state TITLE NAME ROLE | wait-state TITLE NAME ROLE STATE MS\n");
     return 2;
   }
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -203,17 +206,20 @@ int main(int argc, char** argv) {
       if (FAILED(hr)) std::fprintf(stderr, "the default action failed: %08lx\n", static_cast<unsigned long>(hr));
       return SUCCEEDED(hr) ? 0 : 1;
     });
-  } else if (command == "state" && argc >= 4) {
-    rc = with_object(title, argv[3], 0, [](const Object& o) {
+  } else if (command == "state" && argc >= 5) {
+    const long role = role_from(argv[4]);
+    rc = role < 0 ? 2 : with_object(title, argv[3], role, [](const Object& o) {
       std::printf("%s\n", state_words(state_of(o)).c_str());
       return 0;
     });
-  } else if (command == "wait-state" && argc >= 6) {
-    const std::string wanted = argv[4];
-    const DWORD end = GetTickCount() + DWORD(std::atoi(argv[5]));
+  } else if (command == "wait-state" && argc >= 7 && role_from(argv[4]) > 0) {
+    const long role = role_from(argv[4]);
+    const std::string wanted = argv[5];
+    const DWORD end = GetTickCount() + DWORD(std::atoi(argv[6]));
     for (;;) {
       std::string now;
-      with_object(title, argv[3], 0, [&](const Object& o) {
+      // A fresh walk each time, from the window's object down.
+      with_object(title, argv[3], role, [&](const Object& o) {
         now = state_words(state_of(o));
         return 0;
       });

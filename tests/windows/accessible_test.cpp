@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/canvas_parts.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/win32/render.h"
 
@@ -151,6 +152,61 @@ TEST_F(Accessibility, TheWindowAnswersWithItsElementsAndTheirDefaultActions) {
   EXPECT_EQ(read(under).name, "Save");
   under->Release();
   VariantClear(&hit);
+  for (IAccessible* k : kids) k->Release();
+}
+
+TEST_F(Accessibility, RowsDrawnOnACanvasAnswerAsObjectsOfTheirOwn) {
+  tk::ElementId list = tk::add_canvas(tk::root(window), 200, 60);
+  tk::set_accessible_role(list, tk::AccessRole::List);
+  tk::set_accessible_name(list, "Start at login");
+  tk::pack(list);
+  std::vector<std::string> chosen;
+  std::vector<tk::AccessiblePart> rows;
+  for (const char* name : {"Daily", "Never"})
+    rows.push_back({.name = name, .box = {0, name[0] == 'D' ? 0 : 30, 200, 30}, .selected = name[0] == 'N',
+                    .action = [&chosen, name] { chosen.push_back(name); }});
+  tk::set_accessible_parts(list, rows);
+  tk::win32::pump_messages(100);
+
+  auto kids = children_of(client);
+  ASSERT_EQ(kids.size(), 6u);
+  EXPECT_EQ(read(kids[5]).name, "Start at login");
+  EXPECT_EQ(read(kids[5]).role, ROLE_SYSTEM_LIST);
+  auto parts = children_of(kids[5]);
+  ASSERT_EQ(parts.size(), 2u);
+  Read never = read(parts[1]);
+  EXPECT_EQ(never.name, "Never");
+  EXPECT_EQ(never.role, ROLE_SYSTEM_LISTITEM);
+  EXPECT_TRUE(never.state & STATE_SYSTEM_SELECTED);
+  EXPECT_FALSE(read(parts[0]).state & STATE_SYSTEM_SELECTED);
+  BSTR action = nullptr;
+  EXPECT_EQ(parts[1]->get_accDefaultAction(self(), &action), S_OK);
+  EXPECT_EQ(std::wstring(action ? action : L""), L"Select");
+  SysFreeString(action);
+
+  // The row is where it is drawn, and a point there finds it.
+  long x = 0, y = 0, w = 0, h = 0;
+  ASSERT_EQ(parts[1]->accLocation(&x, &y, &w, &h, self()), S_OK);
+  const tk::Rect r = tk::element_rect(list);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  EXPECT_EQ(y, origin.y + r.y + 30);
+  EXPECT_EQ(w, 200);
+  VARIANT hit;
+  VariantInit(&hit);
+  ASSERT_EQ(client->accHitTest(x + 5, y + 5, &hit), S_OK);
+  ASSERT_EQ(hit.vt, VT_DISPATCH);
+  IAccessible* under = nullptr;
+  hit.pdispVal->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&under));
+  ASSERT_TRUE(under);
+  EXPECT_EQ(read(under).name, "Never");
+  under->Release();
+  VariantClear(&hit);
+
+  EXPECT_EQ(parts[1]->accDoDefaultAction(self()), S_OK);
+  tk::win32::pump_messages(100);
+  EXPECT_EQ(chosen, std::vector<std::string>{"Never"});
+  for (IAccessible* k : parts) k->Release();
   for (IAccessible* k : kids) k->Release();
 }
 

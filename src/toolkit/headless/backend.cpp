@@ -57,8 +57,8 @@ void destroy(core::WindowState& w) {
   hl().repaints.erase(w.id);
   hl().access_events.erase(w.id);
 }
-void accessible_event(core::WindowState& w, ElementId e, access::Event what) {
-  hl().access_events[w.id].push_back({e, what});
+void accessible_event(core::WindowState& w, ElementId e, access::Event what, int part) {
+  hl().access_events[w.id].push_back({e, what, part});
 }
 void apply_visibility(core::WindowState&) {}
 void apply_geometry(core::WindowState&) {}

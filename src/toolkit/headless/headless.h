@@ -64,6 +64,7 @@ std::vector<access::Node> accessible_tree(WindowId w);
 struct AccessEvent {
   ElementId element = 0;
   access::Event what = access::Event::Focus;
+  int part = 0;  // a part drawn on the element, from 1
   bool operator==(const AccessEvent&) const = default;
 };
 std::vector<AccessEvent> accessible_events(WindowId w);

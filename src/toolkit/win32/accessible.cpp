@@ -4,9 +4,14 @@
 // object answers for a native entry's own window, so that the entry is read with its
 // label. UI Automation clients reach these objects through Windows' MSAA bridge.
 //
+// Rows and blocks drawn on a canvas are objects too, under the canvas's object, after
+// its child elements.
+//
 // Child ids: CHILDID_SELF is the object itself, a positive n its n-th child, and a
 // negative one any element of the window by its id (what the events carry, so that a
-// reader can resolve an event on any element from the window's object).
+// reader can resolve an event on any element from the window's object). An event on a
+// drawn part carries an id from PART_IDS, which stands for that part for the next
+// PART_IDS.size() such events.
 //
 // oleacc.dll is loaded at the first request: most runs never meet a screen reader.
 #include "toolkit/win32/accessible.h"
@@ -15,6 +20,7 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <new>
 
@@ -53,6 +59,24 @@ Oleacc& oleacc() {
   return o;
 }
 
+// What an object stands for: an element, or a part drawn on it (from 1).
+struct Item {
+  ElementId element = 0;
+  int part = 0;
+  explicit operator bool() const { return element != 0; }
+};
+
+// The parts that events were last raised on, by the child id the event carried.
+constexpr LONG FIRST_PART_ID = 0x40000000;
+struct PartIds {
+  std::array<Item, 256> items{};
+  size_t next = 0;
+};
+PartIds& part_ids() {
+  static PartIds ids;
+  return ids;
+}
+
 HWND hwnd_of(WindowId w) {
   core::WindowState* ws = core::find(w);
   return ws ? reinterpret_cast<HWND>(backend::native_id(*ws)) : nullptr;
@@ -78,8 +102,8 @@ LONG msaa_role(AccessRole r) {
   }
 }
 
-LONG msaa_state(ElementId e) {
-  const uint32_t s = access::state(e);
+LONG msaa_state(Item it) {
+  const uint32_t s = access::state(it.element, it.part);
   LONG out = 0;
   if (s & access::FOCUSED) out |= STATE_SYSTEM_FOCUSED;
   if (s & access::FOCUSABLE) out |= STATE_SYSTEM_FOCUSABLE;
@@ -89,7 +113,7 @@ LONG msaa_state(ElementId e) {
   if (s & access::DISABLED) out |= STATE_SYSTEM_UNAVAILABLE;
   if (s & access::SELECTED) out |= STATE_SYSTEM_SELECTED;
   if (s & access::PROTECTED) out |= STATE_SYSTEM_PROTECTED;
-  const AccessRole r = access::role(e);
+  const AccessRole r = access::role(it.element, it.part);
   if (r == AccessRole::Tab || r == AccessRole::ListItem) out |= STATE_SYSTEM_SELECTABLE;
   return out;
 }
@@ -118,7 +142,7 @@ HRESULT guarded_call(F f) {
 
 class ElementObject final : public IAccessible {
  public:
-  ElementObject(WindowId w, ElementId e) : window_(w), element_(e) {}
+  ElementObject(WindowId w, Item it) : window_(w), self_(it) {}
 
   // ---- IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
@@ -155,7 +179,8 @@ class ElementObject final : public IAccessible {
       if (!out) return E_POINTER;
       *out = nullptr;
       if (!alive()) return E_FAIL;
-      if (ElementId p = access::parent(element_)) return object_for(p, out);
+      if (self_.part) return object_for({self_.element, 0}, out);
+      if (ElementId p = access::parent(self_.element)) return object_for({p, 0}, out);
       // The window's own frame object stands above the client area.
       if (auto from_window = oleacc().object_from_window)
         return from_window(hwnd_of(window_), static_cast<DWORD>(OBJID_WINDOW), __uuidof(IDispatch),
@@ -168,7 +193,8 @@ class ElementObject final : public IAccessible {
       if (!out) return E_POINTER;
       *out = 0;
       if (!alive()) return E_FAIL;
-      *out = static_cast<long>(access::children(element_).size());
+      *out = self_.part ? 0 : static_cast<long>(access::children(self_.element).size()) +
+                                  access::part_count(self_.element);
       return S_OK;
     });
   }
@@ -176,9 +202,9 @@ class ElementObject final : public IAccessible {
     return guarded_call([&]() -> HRESULT {
       if (!out) return E_POINTER;
       *out = nullptr;
-      ElementId e = target(child);
-      if (!e) return E_INVALIDARG;
-      return object_for(e, out);
+      Item it = target(child);
+      if (!it) return E_INVALIDARG;
+      return object_for(it, out);
     });
   }
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* out) override {
@@ -189,7 +215,7 @@ class ElementObject final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT, BSTR* out) override { return give_text("", out); }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* out) override {
-    return number_of(child, out, [](ElementId e) { return msaa_role(access::role(e)); });
+    return number_of(child, out, [](Item it) { return msaa_role(access::role(it.element, it.part)); });
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* out) override {
     return number_of(child, out, msaa_state);
@@ -207,7 +233,11 @@ class ElementObject final : public IAccessible {
       VariantInit(out);
       core::WindowState* ws = core::find(window_);
       if (!ws || !alive()) return E_FAIL;
-      if (ws->focus && ws->focus != element_ && access::exposed(ws->focus)) return object_in(ws->focus, out);
+      if (!self_.part)
+        for (int n = 1; n <= access::part_count(self_.element); ++n)
+          if (access::state(self_.element, n) & access::FOCUSED) return object_in({self_.element, n}, out);
+      if (ws->focus && ws->focus != self_.element && !self_.part && access::exposed(ws->focus))
+        return object_in({ws->focus, 0}, out);
       if (!ws->focused) return S_FALSE;
       out->vt = VT_I4;
       out->lVal = CHILDID_SELF;
@@ -223,10 +253,11 @@ class ElementObject final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override {
     return guarded_call([&]() -> HRESULT {
-      ElementId e = target(child);
-      if (!e) return E_INVALIDARG;
-      if (!(flags & SELFLAG_TAKEFOCUS) || !(access::state(e) & access::FOCUSABLE)) return DISP_E_MEMBERNOTFOUND;
-      focus_element(e);
+      Item it = target(child);
+      if (!it) return E_INVALIDARG;
+      if (it.part || !(flags & SELFLAG_TAKEFOCUS) || !(access::state(it.element) & access::FOCUSABLE))
+        return DISP_E_MEMBERNOTFOUND;
+      focus_element(it.element);
       return S_OK;
     });
   }
@@ -234,9 +265,15 @@ class ElementObject final : public IAccessible {
     return guarded_call([&]() -> HRESULT {
       if (!x || !y || !w || !h) return E_POINTER;
       *x = *y = *w = *h = 0;
-      ElementId e = target(child);
-      if (!e) return E_INVALIDARG;
-      const Rect r = element_rect(e);
+      Item it = target(child);
+      if (!it) return E_INVALIDARG;
+      // The model's bounds are in the window's coordinates plus its place; the client
+      // area's origin on the screen is asked of Windows.
+      Rect r = access::bounds(it.element, it.part);
+      if (core::WindowState* ws = core::find(window_)) {
+        r.x -= ws->options.x;
+        r.y -= ws->options.y;
+      }
       POINT origin{0, 0};
       ClientToScreen(hwnd_of(window_), &origin);
       *x = origin.x + r.x;
@@ -250,19 +287,21 @@ class ElementObject final : public IAccessible {
     return guarded_call([&]() -> HRESULT {
       if (!out) return E_POINTER;
       VariantInit(out);
-      ElementId from = target(start);
+      Item from = target(start);
       if (!from) return E_INVALIDARG;
-      std::vector<ElementId> row;
-      ElementId to = 0;
+      Item to;
       if (direction == NAVDIR_FIRSTCHILD || direction == NAVDIR_LASTCHILD) {
-        row = access::children(from);
-        if (!row.empty()) to = direction == NAVDIR_FIRSTCHILD ? row.front() : row.back();
+        if (!from.part) {
+          const auto row = row_under(from.element);
+          if (!row.empty()) to = direction == NAVDIR_FIRSTCHILD ? row.front() : row.back();
+        }
       } else if (direction == NAVDIR_NEXT || direction == NAVDIR_PREVIOUS) {
-        row = access::children(access::parent(from));
-        auto it = std::find(row.begin(), row.end(), from);
-        if (it != row.end()) {
-          if (direction == NAVDIR_NEXT && it + 1 != row.end()) to = *(it + 1);
-          if (direction == NAVDIR_PREVIOUS && it != row.begin()) to = *(it - 1);
+        const auto row = row_under(from.part ? from.element : access::parent(from.element));
+        auto at = std::find_if(row.begin(), row.end(),
+                               [&](Item i) { return i.element == from.element && i.part == from.part; });
+        if (at != row.end()) {
+          if (direction == NAVDIR_NEXT && at + 1 != row.end()) to = *(at + 1);
+          if (direction == NAVDIR_PREVIOUS && at != row.begin()) to = *(at - 1);
         }
       } else {
         return E_NOTIMPL;
@@ -278,24 +317,26 @@ class ElementObject final : public IAccessible {
       if (!alive()) return E_FAIL;
       POINT p{x, y};
       ScreenToClient(hwnd_of(window_), &p);
-      ElementId e = access::at(window_, p.x, p.y);
-      if (!e) return S_FALSE;
-      if (e == element_) {
+      Item it{access::at(window_, p.x, p.y), 0};
+      if (!it) return S_FALSE;
+      it.part = access::part_at(it.element, p.x, p.y);
+      if (it.element == self_.element && it.part == self_.part) {
         out->vt = VT_I4;
         out->lVal = CHILDID_SELF;
         return S_OK;
       }
-      return object_in(e, out);
+      return object_in(it, out);
     });
   }
   // The action runs on the UI loop after the call returns, as a click would: a
   // reader is never kept waiting by what the action opens.
   HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
     return guarded_call([&]() -> HRESULT {
-      ElementId e = target(child);
-      if (!e) return E_INVALIDARG;
-      if (access::default_action(e).empty() || !is_enabled(e)) return DISP_E_MEMBERNOTFOUND;
-      after(0, [e] { activate(e); });
+      Item it = target(child);
+      if (!it) return E_INVALIDARG;
+      std::function<void()> act = access::action(it.element, it.part);
+      if (!act) return DISP_E_MEMBERNOTFOUND;
+      after(0, std::move(act));
       return S_OK;
     });
   }
@@ -305,64 +346,82 @@ class ElementObject final : public IAccessible {
  private:
   ~ElementObject() = default;
 
-  bool alive() const { return exists(element_) && window_of(element_) == window_ && access::exposed(element_); }
+  bool seen(Item it) const {
+    return exists(it.element) && window_of(it.element) == window_ && access::exposed(it.element) &&
+           it.part <= access::part_count(it.element);
+  }
+  bool alive() const { return seen(self_); }
 
-  // The element a child id names, or 0.
-  ElementId target(const VARIANT& child) const {
-    if (!alive()) return 0;
-    if (child.vt != VT_I4) return child.vt == VT_EMPTY ? element_ : 0;
-    const long id = child.lVal;
-    if (id == CHILDID_SELF) return element_;
-    if (id > 0) {
-      auto row = access::children(element_);
-      return size_t(id) <= row.size() ? row[size_t(id) - 1] : 0;
-    }
-    const auto e = static_cast<ElementId>(-static_cast<long long>(id));
-    return exists(e) && window_of(e) == window_ && access::exposed(e) ? e : 0;
+  // The objects under an element: its seen children, then the parts drawn on it.
+  static std::vector<Item> row_under(ElementId e) {
+    std::vector<Item> row;
+    for (ElementId c : access::children(e)) row.push_back({c, 0});
+    for (int n = 1; n <= access::part_count(e); ++n) row.push_back({e, n});
+    return row;
   }
 
-  HRESULT object_for(ElementId e, IDispatch** out) const {
-    auto* o = new (std::nothrow) ElementObject(window_, e);
+  // What a child id names; empty when nothing.
+  Item target(const VARIANT& child) const {
+    if (!alive()) return {};
+    if (child.vt != VT_I4) return child.vt == VT_EMPTY ? self_ : Item{};
+    const long id = child.lVal;
+    if (id == CHILDID_SELF) return self_;
+    if (id >= FIRST_PART_ID) {
+      const size_t slot = size_t(id - FIRST_PART_ID);
+      const Item it = slot < part_ids().items.size() ? part_ids().items[slot] : Item{};
+      return it && it.part && seen(it) ? it : Item{};
+    }
+    if (id > 0) {
+      if (self_.part) return {};
+      const auto row = row_under(self_.element);
+      return size_t(id) <= row.size() ? row[size_t(id) - 1] : Item{};
+    }
+    const Item it{static_cast<ElementId>(-static_cast<long long>(id)), 0};
+    return seen(it) ? it : Item{};
+  }
+
+  HRESULT object_for(Item it, IDispatch** out) const {
+    auto* o = new (std::nothrow) ElementObject(window_, it);
     if (!o) return E_OUTOFMEMORY;
     *out = static_cast<IDispatch*>(o);
     return S_OK;
   }
 
-  // The element's object as a VARIANT.
-  HRESULT object_in(ElementId e, VARIANT* out) const {
+  // The object as a VARIANT.
+  HRESULT object_in(Item it, VARIANT* out) const {
     IDispatch* d = nullptr;
-    HRESULT hr = object_for(e, &d);
+    HRESULT hr = object_for(it, &d);
     if (hr != S_OK) return hr;
     out->vt = VT_DISPATCH;
     out->pdispVal = d;
     return S_OK;
   }
 
-  HRESULT number_of(const VARIANT& child, VARIANT* out, LONG (*read)(ElementId)) const {
+  HRESULT number_of(const VARIANT& child, VARIANT* out, LONG (*read)(Item)) const {
     return guarded_call([&]() -> HRESULT {
       if (!out) return E_POINTER;
       VariantInit(out);
-      ElementId e = target(child);
-      if (!e) return E_INVALIDARG;
+      Item it = target(child);
+      if (!it) return E_INVALIDARG;
       out->vt = VT_I4;
-      out->lVal = read(e);
+      out->lVal = read(it);
       return S_OK;
     });
   }
 
-  HRESULT text_of(const VARIANT& child, BSTR* out, std::string (*read)(ElementId)) const {
+  HRESULT text_of(const VARIANT& child, BSTR* out, std::string (*read)(ElementId, int)) const {
     return guarded_call([&]() -> HRESULT {
       if (!out) return E_POINTER;
       *out = nullptr;
-      ElementId e = target(child);
-      if (!e) return E_INVALIDARG;
-      return give_text(read(e), out);
+      Item it = target(child);
+      if (!it) return E_INVALIDARG;
+      return give_text(read(it.element, it.part), out);
     });
   }
 
   LONG refs_ = 1;
   WindowId window_;
-  ElementId element_;
+  Item self_;
 };
 
 }  // namespace
@@ -373,7 +432,7 @@ LRESULT answer_accessibility_request(WindowId w, ElementId e, WPARAM wp, LPARAM 
   if (static_cast<LONG>(static_cast<DWORD>(lp)) != OBJID_CLIENT) return 0;
   Oleacc& o = oleacc();
   if (!o.com || !o.lresult_from_object || !exists(e) || window_of(e) != w) return 0;
-  auto* object = new (std::nothrow) ElementObject(w, e);
+  auto* object = new (std::nothrow) ElementObject(w, Item{e, 0});
   if (!object) return 0;
   const LRESULT answer = o.lresult_from_object(__uuidof(IAccessible), wp, object);
   object->Release();
@@ -384,7 +443,7 @@ LRESULT answer_accessibility_request(WindowId w, ElementId e, WPARAM wp, LPARAM 
 
 namespace backend {
 
-void accessible_event(core::WindowState& w, ElementId e, access::Event what) {
+void accessible_event(core::WindowState& w, ElementId e, access::Event what, int part) {
   HWND hwnd = reinterpret_cast<HWND>(native_id(w));
   if (!hwnd) return;
   DWORD event = EVENT_OBJECT_FOCUS;
@@ -394,8 +453,16 @@ void accessible_event(core::WindowState& w, ElementId e, access::Event what) {
     case access::Event::NameChange: event = EVENT_OBJECT_NAMECHANGE; break;
     case access::Event::ValueChange: event = EVENT_OBJECT_VALUECHANGE; break;
   }
-  if (e > static_cast<ElementId>(LONG_MAX)) return;  // beyond what a child id can name
-  const LONG child = e == w.root ? CHILDID_SELF : -static_cast<LONG>(e);
+  LONG child = CHILDID_SELF;
+  if (part) {
+    PartIds& ids = part_ids();
+    const size_t slot = ids.next++ % ids.items.size();
+    ids.items[slot] = {e, part};
+    child = FIRST_PART_ID + static_cast<LONG>(slot);
+  } else if (e != w.root) {
+    if (e > static_cast<ElementId>(LONG_MAX)) return;  // beyond what a child id can name
+    child = -static_cast<LONG>(e);
+  }
   NotifyWinEvent(event, hwnd, OBJID_CLIENT, child);
 }
 
