@@ -69,7 +69,7 @@ TEST_F(Startup, OpensTheQuestionWindowAndLeavesTheDesktopWholeAtExit) {
     EXPECT_EQ(read_text(file("room.pid")), std::to_string(sim::world().pid));
     const auto* icon = sim::shown_icon(tray().window, TRAY_ICON_UID);
     ASSERT_NE(icon, nullptr);
-    EXPECT_EQ(icon->tip, "Hushden door\nHushden 1.1");  // readers take the tip as its name
+    EXPECT_EQ(icon->tip, "Hushden 1.1");
     EXPECT_EQ(window_class(tray().window), "RoomTrayWindowClass");
     EXPECT_TRUE(sim::world().main_taskbar.visible);
     EXPECT_TRUE(tk::is_shown(a.question_window));

@@ -222,7 +222,7 @@ int start_and_run(const std::vector<std::string>& args) {
     ensure_session_windows();
     attempt("Adding the tray icon", [] {
       load_tray_icon_frames();
-      add_tray_icon(tray_tooltip(version_line()));
+      add_tray_icon("Hushden " + version_line());
       update_tray_icon_state();
     });
   });

@@ -152,10 +152,6 @@ void add_tray_icon(const std::string& tooltip) {
   if (t.tray_icon_shown && t.hint_waiting) show_tray_hint_once();
 }
 
-std::string tray_tooltip(const std::string& version_line) {
-  return std::string(TRAY_DOOR_LABEL) + "\nHushden " + version_line;
-}
-
 void remove_tray_icon() {
   TrayState& t = tray();
   cancel_timer(t.animation);

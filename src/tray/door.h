@@ -28,7 +28,6 @@ inline constexpr int TRAY_HOVER_GRACE_MS = 1500;
 inline constexpr int TRAY_DOOR_CLOSE_DELAY_MS = 400;
 inline constexpr int TRAY_POLL_INTERVAL_MS = 100;
 inline constexpr int TRAY_FRAME_COUNT = 5;
-inline constexpr const char* TRAY_DOOR_LABEL = "Hushden door";
 inline constexpr const char* TRAY_HINT_TITLE = "Hushden is still here";
 inline constexpr const char* TRAY_HINT_TEXT =
     "Click the door by the clock to come back. Don't see it? It may be behind the little arrow.";
@@ -76,9 +75,6 @@ TrayLinks& tray_links();
 void load_tray_icon_frames();
 void create_tray_window();
 void add_tray_icon(const std::string& tooltip);
-// The icon's tooltip: the shell gives its text to screen readers as the icon's name,
-// so the door's label comes first, on a line of its own, and the version under it.
-std::string tray_tooltip(const std::string& version_line);
 void remove_tray_icon();
 // Handles what the tray window queued, then updates the door. The window's procedure
 // asks for it at the next turn of the UI loop whenever it queues a message; nothing
