@@ -224,7 +224,7 @@ TEST_F(Enforcement, TheSecondBySecondLookJudgesWhatCameForwardAndSweepsNowAndThe
   EXPECT_EQ(minimised_lines().back(), "Minimised: spotify.exe");
 }
 
-TEST_F(Enforcement, ListeningToWindowEventsAQuietSecondOnlyLooksAtTheList) {
+TEST_F(Enforcement, ListeningToWindowEventsAWindowRestoredInPlaceWithItsEventLostGoesDownTheNextSecond) {
   WindowHandle page = app_window("chrome.exe", "Page");
   ASSERT_TRUE(start_window_events([](WindowHandle, WindowEvent) {}));
   auto next_second = [] {
@@ -234,18 +234,10 @@ TEST_F(Enforcement, ListeningToWindowEventsAQuietSecondOnlyLooksAtTheList) {
   enforce_blocking_on_changes();
   ASSERT_TRUE(minimised(page));
   next_second();
-  const uint64_t calls = windows_calls_made();
-  next_second();
-  EXPECT_EQ(windows_calls_made() - calls, 1u);
-  // Restored in place with its event lost: the sweep still finds it.
   sim::Window* in_place = sim::find_window(page);
   in_place->minimised = false;
   in_place->rect = in_place->normal_rect;
-  int64_t waited = 0;
-  while (!minimised(page) && waited < ENFORCEMENT_SWEEP_MS) {
-    next_second();
-    waited += 1000;
-  }
+  next_second();
   EXPECT_TRUE(minimised(page));
   stop_window_events();
 }

@@ -17,7 +17,6 @@
 #include "session/state.h"
 #include "session/tick.h"
 #include "settings/appconfig.h"
-#include "winlayer/window_events.h"
 
 namespace hushden {
 
@@ -414,12 +413,11 @@ void enforce_blocking_on_changes() {
   const std::unordered_set<WindowHandle> listed(order.begin(), order.end());
   std::vector<WindowHandle> changed = windows_come_forward(st.last_order, order, listed);
   // A window put away and restored in place (behind the others, or where restoring
-  // leaves the window's place in the list as it was). Listening to window events,
-  // such a window reports itself (a restore from the taskbar's state sends its event)
-  // and the sweep asks after the rest: the quiet second then asks nothing of each.
-  const bool restores_reported = window_events_started();
+  // leaves the window's place in the list as it was). Its restore's window event is
+  // not to be relied on (a restore asked by another program may send none), so each
+  // second still asks after every window put away.
   for (auto it = st.put_away.begin(); it != st.put_away.end();) {
-    if (listed.count(*it) && (restores_reported || is_minimised(*it))) {
+    if (listed.count(*it) && is_minimised(*it)) {
       ++it;
       continue;
     }
