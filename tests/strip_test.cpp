@@ -530,6 +530,23 @@ TEST_F(Strip, TheTickRefreshesTheChipsEveryTenSeconds) {
   EXPECT_FALSE(tk::is_viewable(strip_parts().network_chip));
 }
 
+TEST_F(Strip, ANetworkChangeTheSystemLeftUnannouncedShowsWithinAMinute) {
+  running_session(60);
+  show_strip();
+  hl::run_pending();
+  ASSERT_FALSE(tk::is_viewable(strip_parts().network_chip));
+  sim::world().network_announcements_lost = true;
+  sim::world().network = std::vector<NetworkInterface>{{"Ethernet", false}};
+  for (int second = 1; second < NETWORK_RECHECK_SECONDS; ++second) {
+    sim::advance_clock_ms(1000);
+    session_tick();
+  }
+  EXPECT_FALSE(tk::is_viewable(strip_parts().network_chip)) << "read again only when announced or a minute on";
+  sim::advance_clock_ms(1000);
+  session_tick();
+  EXPECT_TRUE(tk::is_viewable(strip_parts().network_chip));
+}
+
 TEST_F(Strip, QuickSettingsAsksTheShellAndLogsARefusal) {
   show_strip();
   hl::click(strip_parts().quick_settings_chip);

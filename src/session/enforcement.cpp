@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/tally.h"
 #include "settings/working.h"
 #include "catalogue/apps.h"
 #include "common/utf8.h"
@@ -406,16 +407,22 @@ void enforce_blocking_on_changes() {
   // apps changed: every window.
   if (!st.last_look_ms || !st.last_sweep_ms || now - *st.last_look_ms > 2 * MONITOR_TICK_MS ||
       now - *st.last_sweep_ms >= ENFORCEMENT_SWEEP_MS || !(st.swept_rules == rules_now())) {
+    TallyTimer sweep("Blocking: every window judged");
     enforce_blocking();
     return;
   }
-  std::vector<WindowHandle> order = top_level_windows();
+  std::vector<WindowHandle> order;
+  {
+    TallyTimer look("Blocking: the window list");
+    order = top_level_windows();
+  }
   const std::unordered_set<WindowHandle> listed(order.begin(), order.end());
   std::vector<WindowHandle> changed = windows_come_forward(st.last_order, order, listed);
   // A window put away and restored in place (behind the others, or where restoring
   // leaves the window's place in the list as it was). Its restore's window event is
   // not to be relied on (a restore asked by another program may send none), so each
   // second still asks after every window put away.
+  TallyTimer asking("Blocking: asking after the windows put away");
   for (auto it = st.put_away.begin(); it != st.put_away.end();) {
     if (listed.count(*it) && is_minimised(*it)) {
       ++it;

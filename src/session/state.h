@@ -10,6 +10,8 @@
 namespace hushden {
 
 constexpr int STATUS_CHECK_INTERVAL_SECONDS = 10;
+// The network is read at least this often, announced changes or not.
+constexpr int NETWORK_RECHECK_SECONDS = 60;
 
 struct SessionState {
   std::string session_state = "idle";  // "idle" or "active"

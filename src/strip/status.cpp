@@ -74,12 +74,32 @@ tk::ImageRef draw_network_off_icon() {
   return struck ? tk::resized_lanczos(*struck, NETWORK_OFF_ICON_SIZE, NETWORK_OFF_ICON_SIZE) : nullptr;
 }
 
+// The network's state as last read, and when.
+struct NetworkLook {
+  std::optional<int64_t> at_us;
+  StatusReport report;
+};
+NetworkLook& network_look() {
+  static NetworkLook look;
+  return look;
+}
+
 }  // namespace
 
 StatusReport get_battery_status() {
   std::optional<BatteryStatus> battery = battery_status();
   if (!battery || battery->on_mains || battery->percent > app().BATTERY_LOW_PERCENT) return {};
   return {true, std::to_string(battery->percent) + "%"};
+}
+
+StatusReport network_status_now(int64_t now_us) {
+  NetworkLook& look = network_look();
+  const bool announced = network_may_have_changed();
+  if (announced || !look.at_us || now_us - *look.at_us >= NETWORK_RECHECK_SECONDS * US_PER_SECOND) {
+    look.report = get_network_status();
+    look.at_us = now_us;
+  }
+  return look.report;
 }
 
 StatusReport get_network_status() {
@@ -115,7 +135,7 @@ void update_time_remaining() {
 void update_status_icons() {
   const StripParts& parts = strip_parts();
   if (!tk::exists(parts.network_chip) || !tk::exists(parts.battery_chip)) return;
-  const StatusReport network = get_network_status(), battery = get_battery_status();
+  const StatusReport network = network_status_now(local_now_us()), battery = get_battery_status();
   ChipsShown& shown = chips_shown();
   if (shown.network_chip == parts.network_chip && shown.battery_chip == parts.battery_chip &&
       shown.network == network && shown.battery == battery)
@@ -136,6 +156,7 @@ tk::ImageRef build_network_off_icon() {
 void reset_status_pictures() {
   network_off_picture().reset();
   chips_shown() = ChipsShown{};  // the chips are set again, with the picture drawn anew
+  network_look() = NetworkLook{};
 }
 
 void make_clock_answer(tk::ElementId label) {

@@ -2,6 +2,7 @@
 // and battery chips that show only when something is wrong.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -35,6 +36,11 @@ StatusReport get_battery_status();
 // No interface up but loopback ones: "No wifi" with a wireless adapter, else
 // "No connection".
 StatusReport get_network_status();
+// The network's state, read again only when the system announced a change of
+// addresses or NETWORK_RECHECK_SECONDS after the last reading (an announcement can go
+// missing); reading it takes milliseconds, most of an idle session's time when it
+// was read every STATUS_CHECK_INTERVAL_SECONDS.
+StatusReport network_status_now(int64_t now_us);
 
 // "%H:%M" of now.
 void update_strip_clock();

@@ -425,6 +425,9 @@ struct NetworkInterface {
 };
 // Absent when the interfaces cannot be read.
 std::optional<std::vector<NetworkInterface>> network_interfaces();
+// Whether the system announced a change of the network's addresses since the last
+// ask; also true at the first ask and whenever the system cannot announce changes.
+bool network_may_have_changed();
 
 // How many Windows calls this layer has made so far (benchmarks compare passes by it).
 uint64_t windows_calls_made();

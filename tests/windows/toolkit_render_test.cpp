@@ -115,6 +115,42 @@ TEST_F(Gallery, HoverFillFollowsThePointer) {
   EXPECT_EQ(pixel(*tk::win32::render_window(g.window), yes.x + 6, y), "#2B70D6");
 }
 
+// The real pointer, moved as a person moves it: a button lit under it goes dark once
+// the pointer leaves the window, whether it left at once or after resting a while.
+TEST_F(Gallery, ALitButtonGoesDarkWhenThePointerLeavesTheWindowMovingOrAfterResting) {
+  auto [x, y] = centre(g.accent_button);
+  POINT on{x, y};
+  ClientToScreen(hwnd, &on);
+  const POINT off{1279, 10};  // past the gallery's right edge, over no window of ours
+  // Moved as a mouse moves it; under Wine a move can be undone by the X server's late
+  // report of an earlier one, so it is made again until the pointer is where it was sent.
+  auto pointer_at = [](POINT p) {
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      INPUT move{};
+      move.type = INPUT_MOUSE;
+      move.mi.dx = (p.x * 65535 + (w - 1) / 2) / (w - 1);
+      move.mi.dy = (p.y * 65535 + (h - 1) / 2) / (h - 1);
+      move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+      SendInput(1, &move, sizeof move);
+      tk::win32::pump_messages(50);
+      POINT now;
+      if (GetCursorPos(&now) && now.x == p.x && now.y == p.y) return true;
+    }
+    return false;
+  };
+  const std::string dark = "#2B70D6", lit = "#2563C0";
+  auto shown = [&] { return pixel(*tk::win32::render_window(g.window), tk::element_rect(g.accent_button).x + 6, y); };
+  for (int rest_ms : {100, 1600}) {
+    ASSERT_TRUE(pointer_at(on));
+    tk::win32::pump_messages(rest_ms);
+    ASSERT_EQ(shown(), lit) << "resting " << rest_ms << " ms";
+    ASSERT_TRUE(pointer_at(off));
+    tk::win32::pump_messages(1200);
+    EXPECT_EQ(shown(), dark) << "after resting " << rest_ms << " ms";
+  }
+}
+
 TEST_F(Gallery, TypedKeysReachTheEntriesAndMaskingShowsStars) {
   SetForegroundWindow(hwnd);
   tk::focus_element(g.entry);

@@ -45,6 +45,17 @@ namespace {
 constexpr wchar_t WINDOW_CLASS[] = L"HushdenWindow";
 constexpr wchar_t TIMER_CLASS[] = L"HushdenTimerWindow";
 constexpr UINT_PTR LOOP_TIMER = 1;
+// While the pointer rests on a window whose parts react to its leaving, a timer of
+// the window's own watches for it to leave, in place of the system's watch: under
+// Wine that watch is a timer several times a second asking where the pointer is and
+// which window lies under it (over half a millisecond each time), for as long as the
+// pointer rests. The timer asks where the pointer is only after some input came (the
+// time of the last input costs one cheap call), and looks less often once the
+// pointer has rested a few seconds.
+constexpr UINT_PTR POINTER_REST_TIMER = 2;
+constexpr UINT POINTER_REST_LOOK_MS = 500;
+constexpr UINT POINTER_LONG_REST_LOOK_MS = 2000;
+constexpr int POINTER_LOOKS_BEFORE_LONG_REST = 8;
 // Posted to the timer window by other threads: run what they handed to the loop.
 constexpr UINT LOOP_WAKE = WM_APP + 1;
 // The timer window for other threads, once it exists.
@@ -56,7 +67,12 @@ struct Host {
   HBRUSH brush = nullptr;
   WindowId id = 0;
   HCURSOR cursor = nullptr;
-  bool tracking = false;
+  // The pointer's leaving is watched (by the system while the pointer moves, by the
+  // rest timer while it rests); `moved`: a move came since the rest timer last looked.
+  bool tracking = false, system_watch = false, moved = false;
+  POINT rest{};
+  DWORD input_at = 0;  // the system's time of the last input when the timer last looked
+  int still_looks = 0;
   int width = 0, height = 0;  // the size last given to the window
   // The whole client area waits for WM_PAINT: further invalidations add nothing, and
   // under Wine each one is a round trip to the server.
@@ -384,9 +400,60 @@ void track_leave(HWND hwnd, DWORD flags = TME_LEAVE) {
 
 // Starts or stops watching for the pointer leaving the window.
 void track_leave(HWND hwnd, Host& host, bool wanted) {
-  if (host.tracking == wanted) return;
-  track_leave(hwnd, wanted ? TME_LEAVE : TME_LEAVE | TME_CANCEL);
-  host.tracking = wanted;
+  if (wanted) {
+    host.moved = true;
+    if (host.system_watch) return;
+    track_leave(hwnd, TME_LEAVE);
+    SetTimer(hwnd, POINTER_REST_TIMER, POINTER_REST_LOOK_MS, nullptr);
+    host.system_watch = host.tracking = true;
+    return;
+  }
+  if (host.system_watch) track_leave(hwnd, TME_LEAVE | TME_CANCEL);
+  if (host.tracking) KillTimer(hwnd, POINTER_REST_TIMER);
+  host.system_watch = host.tracking = host.moved = false;
+}
+
+// The pointer's leaving seen by the system or by the rest timer.
+void pointer_gone(HWND hwnd, Host& host, WindowId id) {
+  if (host.tracking) KillTimer(hwnd, POINTER_REST_TIMER);
+  host.system_watch = host.tracking = host.moved = false;
+  if (!pointer_still_over(hwnd)) core::pointer_left(id);
+}
+
+// The rest timer: a pointer that stopped moving hands the watch over from the system
+// to this timer, which sees it leave as a change of where it is.
+DWORD last_input_time() {
+  LASTINPUTINFO info{};
+  info.cbSize = sizeof info;
+  return GetLastInputInfo(&info) ? info.dwTime : 0;
+}
+
+void look_at_resting_pointer(HWND hwnd, Host& host, WindowId id) {
+  if (host.moved) {  // still moving: the system watches
+    host.moved = false;
+    return;
+  }
+  POINT at;
+  if (host.system_watch) {
+    // Handing over; the pointer may have left just before.
+    track_leave(hwnd, TME_LEAVE | TME_CANCEL);
+    host.system_watch = false;
+    host.still_looks = 0;
+    host.input_at = last_input_time();
+    if (!GetCursorPos(&at) || !pointer_still_over(hwnd)) return pointer_gone(hwnd, host, id);
+    host.rest = at;
+    return;
+  }
+  const DWORD input = last_input_time();
+  const bool same = input == host.input_at || !GetCursorPos(&at) || (at.x == host.rest.x && at.y == host.rest.y);
+  host.input_at = input;
+  if (same) {
+    if (++host.still_looks == POINTER_LOOKS_BEFORE_LONG_REST)
+      SetTimer(hwnd, POINTER_REST_TIMER, POINTER_LONG_REST_LOOK_MS, nullptr);
+    return;
+  }
+  host.rest = at;
+  if (!pointer_still_over(hwnd)) pointer_gone(hwnd, host, id);
 }
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -448,8 +515,13 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_MOUSELEAVE:
       if (ws) {
-        host_of(*ws)->tracking = false;
-        if (!pointer_still_over(hwnd)) core::pointer_left(id);
+        pointer_gone(hwnd, *host_of(*ws), id);
+        return 0;
+      }
+      break;
+    case WM_TIMER:
+      if (ws && wp == POINTER_REST_TIMER) {
+        look_at_resting_pointer(hwnd, *host_of(*ws), id);
         return 0;
       }
       break;

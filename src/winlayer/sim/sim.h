@@ -182,6 +182,10 @@ struct World {
   std::optional<BatteryStatus> battery;  // absent: a desktop without battery
   std::optional<std::vector<NetworkInterface>> network =
       std::vector<NetworkInterface>{{"Ethernet", true}, {"Loopback Pseudo-Interface 1", true}};
+  // The system announces a change of the interfaces once (as Windows does for an
+  // address gained or lost); with announcements lost a change goes unannounced.
+  bool network_announcements_lost = false;
+  std::optional<std::optional<std::vector<NetworkInterface>>> network_announced;
   // the registry: every key by its lower-case full path ("hklm\software\..."), and
   // the open key handles
   std::map<std::string, RegistryKeyData> registry;

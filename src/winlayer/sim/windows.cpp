@@ -719,4 +719,12 @@ bool process_suspended(ProcessId pid) {
 std::optional<BatteryStatus> battery_status() { return world().battery; }
 std::optional<std::vector<NetworkInterface>> network_interfaces() { return world().network; }
 
+bool network_may_have_changed() {
+  auto& w = world();
+  const bool first = !w.network_announced;
+  const bool changed = first || *w.network_announced != w.network;
+  w.network_announced = w.network;
+  return first || (changed && !w.network_announcements_lost);
+}
+
 }  // namespace hushden

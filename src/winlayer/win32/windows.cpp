@@ -479,4 +479,24 @@ std::optional<std::vector<NetworkInterface>> network_interfaces() {
   return out;
 }
 
+// The system's notice of an address gained or lost: one request kept pending, its
+// event looked at when asked (one cheap wait, where reading the interfaces costs
+// milliseconds).
+bool network_may_have_changed() {
+  HUSHDEN_LAZY(L"iphlpapi.dll", NotifyAddrChange);
+  static HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  static OVERLAPPED pending{};
+  static bool armed = false;
+  if (armed && WaitForSingleObject(event, 0) == WAIT_TIMEOUT) return false;
+  armed = false;
+  if (NotifyAddrChange_fn && event) {
+    ResetEvent(event);
+    pending = OVERLAPPED{};
+    pending.hEvent = event;
+    HANDLE notice = nullptr;
+    armed = NotifyAddrChange_fn(&notice, &pending) == ERROR_IO_PENDING;
+  }
+  return true;
+}
+
 }  // namespace hushden
