@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "base/frame.h"
 #include "base/log.h"
@@ -286,6 +287,26 @@ struct WeekReader {
   std::mutex lock;
   std::optional<WeekQuestion> waiting;
   bool reading = false;
+  // The reader's connection, kept while a page shows the weeks; only the thread that
+  // reads uses it. Let go when no page needs it, at once or after the read under way.
+  HistoryReader history;
+  bool let_go = false;
+};
+
+// The page's hold on its reader's connection: when the page goes, so does the hold,
+// and the connection is closed (room.db is not kept open behind closed Options).
+struct ReaderHold {
+  explicit ReaderHold(std::shared_ptr<WeekReader> r) : reader(std::move(r)) {}
+  ReaderHold(const ReaderHold&) = delete;
+  ReaderHold& operator=(const ReaderHold&) = delete;
+  std::shared_ptr<WeekReader> reader;
+  ~ReaderHold() {
+    std::lock_guard<std::mutex> g(reader->lock);
+    if (reader->reading)
+      reader->let_go = true;
+    else
+      reader->history.close();
+  }
 };
 
 void week_read(std::optional<WeekAnswer> answer);
@@ -299,6 +320,7 @@ WeekAnswer answer_questions(const std::shared_ptr<WeekReader>& reader) {
       if (!std::uncaught_exceptions()) return;
       std::lock_guard<std::mutex> g(reader.lock);
       reader.reading = false;
+      if (std::exchange(reader.let_go, false)) reader.history.close();
     }
   } failure{*reader};
   WeekAnswer a;
@@ -308,16 +330,17 @@ WeekAnswer answer_questions(const std::shared_ptr<WeekReader>& reader) {
       std::lock_guard<std::mutex> g(reader->lock);
       if (!reader->waiting) {
         reader->reading = false;
+        if (std::exchange(reader->let_go, false)) reader->history.close();
         return a;
       }
       q = std::move(*reader->waiting);
       reader->waiting.reset();
     }
     a.generation = q.generation;
-    a.week = week_figures(read_history(week_rows_from(q.monday_us), q.monday_us + 7 * DAY_US), q.monday_us,
-                          q.room_of, q.planned);
-    a.streak = finished_streak(q.now_us);
-    a.first_start = first_session_start();
+    WeekRows read = reader->history.read_week(q.monday_us, q.now_us);
+    a.week = week_figures(read.rows, q.monday_us, q.room_of, q.planned);
+    a.streak = read.streak;
+    a.first_start = read.first_start;
   }
 }
 
@@ -326,6 +349,7 @@ void ask(const std::shared_ptr<WeekReader>& reader, WeekQuestion question) {
   {
     std::lock_guard<std::mutex> g(reader->lock);
     reader->waiting = std::move(question);
+    reader->let_go = false;
     if (reader->reading) return;
     reader->reading = true;
   }
@@ -335,9 +359,14 @@ void ask(const std::shared_ptr<WeekReader>& reader, WeekQuestion question) {
   }
 }
 
+const std::shared_ptr<WeekReader>& week_reader() {
+  static const std::shared_ptr<WeekReader> reader = std::make_shared<WeekReader>();
+  return reader;
+}
+
 void read_week() {
   FocusPage& p = state();
-  static std::shared_ptr<WeekReader> reader = std::make_shared<WeekReader>();
+  const std::shared_ptr<WeekReader>& reader = week_reader();
   const unsigned generation = ++p.generation;
   const int64_t monday = p.monday_us, now = local_now_us();
   p.reading = true;
@@ -498,7 +527,8 @@ PageCommit build_focus_page(tk::ElementId parent) {
   tk::pack(p.page, {.fill = tk::Fill::Both, .expand = true, .padx = {page_left_margin(), PAGE_MARGIN_X},
                     .pady = {4, 4}});
   // Left and Right go through the weeks (keys reach the page while it holds the focus).
-  tk::on_element_key(p.page, [](const tk::KeyEvent& k) {
+  // The handler, which goes with the page, keeps the hold on the reader's connection.
+  tk::on_element_key(p.page, [hold = std::make_shared<ReaderHold>(week_reader())](const tk::KeyEvent& k) {
     if (k.key == tk::Key::Left) return show_focus_week(-1), true;
     if (k.key == tk::Key::Right) return show_focus_week(1), true;
     return false;
