@@ -142,23 +142,29 @@ void draw_day(size_t d, double scale_minutes) {
   const DayFigures& day = w.days[d];
   const tk::ElementId c = p.days[d];
   tk::canvas_clear(c);
+  // The chart lies on whole pixels: such rectangles are filled directly, where a
+  // fraction of a pixel takes the smoothing path, many times slower under Wine.
   const float base = FOCUS_CHART_TOP + FOCUS_BAR_HEIGHT;
-  const float x0 = (FOCUS_DAY_WIDTH - FOCUS_BAR_WIDTH) / 2.0f, x1 = x0 + FOCUS_BAR_WIDTH;
-  const float per_minute = float(FOCUS_BAR_HEIGHT / scale_minutes);
-  tk::canvas_line(c, {{4, base}, {float(FOCUS_DAY_WIDTH - 4), base}}, {.fill = SECONDARY_ACTIVE});
+  const float x0 = (FOCUS_DAY_WIDTH - FOCUS_BAR_WIDTH) / 2, x1 = x0 + FOCUS_BAR_WIDTH;
+  const double per_minute = FOCUS_BAR_HEIGHT / scale_minutes;
+  tk::canvas_rectangle(c, 4, base, float(FOCUS_DAY_WIDTH - 4), base + 1, {.fill = SECONDARY_ACTIVE});
+  // Each room's part ends where the day's time up to it ends, rounded to the pixel; a
+  // part of less than a pixel shows in the one above it.
+  double minutes = 0;
   float top = base;
   for (const RoomTime& room : day.rooms) {
-    const float h = float(room.seconds / 60) * per_minute;
-    if (h <= 0) continue;
-    tk::canvas_rectangle(c, x0, top - h, x1, top, {.fill = room_colour(room.room, app().ROOMS), .tag = room.room});
-    top -= h;
+    minutes += room.seconds / 60;
+    const float end = float(std::round(base - minutes * per_minute));
+    if (end >= top) continue;
+    tk::canvas_rectangle(c, x0, end, x1, top, {.fill = room_colour(room.room, app().ROOMS), .tag = room.room});
+    top = end;
   }
   if (day.focused_seconds > 0)
     tk::canvas_text(c, FOCUS_DAY_WIDTH / 2.0f, top - 3, focus_time_text(day.focused_seconds), FONT_CAPTION,
                     SOFT_TEXT_COLOR, tk::Anchor::S);
   if (day.planned_minutes) {
-    const float y = base - float(*day.planned_minutes) * per_minute;
-    tk::canvas_line(c, {{x0 - 8, y}, {x1 + 8, y}}, {.fill = TEXT_COLOR, .width = 2, .tag = "plan"});
+    const float y = float(std::round(base - double(*day.planned_minutes) * per_minute));
+    tk::canvas_rectangle(c, x0 - 8, y - 1, x1 + 8, y + 1, {.fill = TEXT_COLOR, .tag = "plan"});
   }
   // A reader hears the day's figures that the tip shows on pointing.
   tk::set_accessible_role(c, tk::AccessRole::Picture);
