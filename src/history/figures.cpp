@@ -269,6 +269,8 @@ int finished_streak(int64_t now_us) {
   Transaction reading(*db);  // one lock of the file for every step
   Statement q = latest_finished_before(*db);
   const int64_t today = start_of_day(now_us);
+  // Today when it has a finished session so far, and the run of days before it, which
+  // a today without one does not break.
   return finished_days(q, iso_datetime(now_us + 1), today, 1) + finished_days(q, iso_datetime(today), today - DAY_US);
 }
 
