@@ -146,7 +146,11 @@ TEST_F(FocusFigures, TheStreakCountsDaysWithAFinishedSessionUpToToday) {
       {local_us_from(2026, 3, 25, 12), 0},  // Wednesday's was ended by a block, Tuesday's for something new
       {local_us_from(2026, 4, 2, 12), 0},   // two days without
   };
-  for (const auto& c : cases) EXPECT_EQ(finished_streak(c.now), c.streak) << iso_datetime(c.now);
+  HistoryReader kept;  // one connection through every case, and its count of the days before today
+  for (const auto& c : cases) {
+    EXPECT_EQ(finished_streak(c.now), c.streak) << iso_datetime(c.now);
+    EXPECT_EQ(kept.read_week(week_start(c.now), c.now).streak, c.streak) << iso_datetime(c.now);
+  }
 }
 
 // Each day of the run is one step back, whatever else that day holds: a start written
@@ -158,6 +162,35 @@ TEST_F(FocusFigures, TheStreakStepsPastUnreadableStartsAndTheDaysOtherSessions) 
   session("write", "2026-03-27T09:00:00", "NULL", "30", "'timer'", "NULL");
   session("write", "2026-03-27T08:00:00", "NULL", "30", "'manual_release'", "NULL");
   EXPECT_EQ(finished_streak(local_us_from(2026, 3, 29, 12)), 4);  // Sunday back to Thursday
+  EXPECT_EQ(HistoryReader().read_week(MONDAY, local_us_from(2026, 3, 29, 12)).streak, 4);
+}
+
+// The Focus page's worker keeps its connection from one read to the next: each read
+// sees what was written since (its count of the days before today too), and between
+// reads the program writes without waiting.
+TEST_F(FocusFigures, AKeptReaderSeesLaterWritesAndLocksNothingBetweenReads) {
+  HistoryReader kept;
+  const int64_t sunday = local_us_from(2026, 3, 29, 12);
+  const WeekRows before = kept.read_week(MONDAY, sunday);
+  EXPECT_EQ(before.streak, 2);
+  EXPECT_EQ(before.first_start, local_us_from(2026, 3, 22, 23, 30));
+  EXPECT_EQ(week_figures(before.rows, MONDAY, room_of, PLAN).finished, 4);
+  ASSERT_TRUE(kept.is_open());
+
+  Database writer(paths().DB_PATH, 0);  // no waiting: a lock held by the reader fails this
+  writer.exec("BEGIN EXCLUSIVE");
+  writer.exec("UPDATE sessions SET ended_at = '2026-03-29T10:30:00', end_reason = 'timer' WHERE id = 9");
+  writer.exec("INSERT INTO sessions (intention, started_at, ended_at, end_reason) "
+              "VALUES ('read', '2026-03-27T10:00:00', '2026-03-27T10:30:00', 'timer')");
+  writer.exec("COMMIT");
+
+  const WeekRows after = kept.read_week(MONDAY, sunday);
+  EXPECT_EQ(after.streak, 4);  // Friday joins the weekend to Thursday
+  const WeekFigures w = week_figures(after.rows, MONDAY, room_of, PLAN);
+  EXPECT_EQ(w.finished, 6);
+  EXPECT_EQ(w.sessions.size(), 9u);
+  writer.exec("BEGIN EXCLUSIVE");
+  writer.exec("COMMIT");
 }
 
 TEST_F(FocusFigures, ARoomsLastSessionsNewestFirst) {

@@ -199,6 +199,16 @@ TEST_F(FocusPageTest, DeletingTheHistoryEmptiesThePage) {
   EXPECT_TRUE(shows(FOCUS_EMPTY_WEEK_TEXT));
 }
 
+// The worker keeps room.db open while the page shows; Windows would refuse to remove a
+// file still open, as an uninstall does.
+TEST_F(FocusPageTest, ClosingThePageLetsGoOfTheHistoryFile) {
+  three_sessions();
+  build();
+  answered();
+  tk::destroy(window);
+  EXPECT_TRUE(remove_file(paths().DB_PATH));
+}
+
 TEST_F(FocusPageTest, ExportWritesEverySessionToTheFileChosen) {
   three_sessions();
   build();

@@ -4,7 +4,9 @@
 // worker is painted in its place; then going back a week (a full one) by its arrow.
 // What a person waits for is the tab's click to the figures painted (the second line
 // of each pair); shown again, the page paints the week it already has at once and
-// reads it anew behind it.
+// reads it anew behind it. Then the parts on their own: the worker's read of the week
+// on a connection opened for it and on the connection kept from the read before, and
+// a whole paint of the page with its figures.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "base/paths.h"
 #include "base/worker.h"
 #include "focus_fixture.h"
+#include "history/figures.h"
 #include "settings/appconfig.h"
 #include "settings/working.h"
 #include "settingswindow/focus_page.h"
@@ -27,15 +30,17 @@ using namespace hushden;
 
 using bench::now_ms;
 using bench::paint_now;
+using bench::paint_pending;
 using bench::report;
 
 namespace {
 
-// The loop turned until the page has its week (the worker's answer collected).
+// The loop turned until the page has its week (the worker's answer collected), and
+// what that changed painted (the loop has mostly painted it already).
 void until_the_week_is_drawn() {
   for (double t0 = now_ms(); (focus_page().reading || !focus_page().week) && now_ms() - t0 < 10000;)
     tk::win32::pump_messages(1);
-  paint_now(settings_window());
+  paint_pending(settings_window());
 }
 
 }  // namespace
@@ -93,8 +98,29 @@ int main() {
     show_focus_week(1);
     until_the_week_is_drawn();
   }
+  std::vector<double> painted;
+  for (int i = 0; i < 10; ++i) {
+    const double t0 = now_ms();
+    paint_now(settings_window());
+    painted.push_back(now_ms() - t0);
+  }
   close_settings();
   wait_for_workers(5000);
+
+  std::vector<double> fresh, kept;
+  const int64_t monday = week_start(local_now_us());
+  HistoryReader reader;
+  for (int i = 0; i < 10; ++i) {
+    double t0 = now_ms();
+    HistoryReader().read_week(monday, local_now_us());
+    fresh.push_back(now_ms() - t0);
+    t0 = now_ms();
+    reader.read_week(monday, local_now_us());
+    kept.push_back(now_ms() - t0);
+  }
+  report("this week read on a new connection", fresh);
+  report("this week read again on the kept connection", kept);
+  report("the page with last week's figures painted whole", painted);
   report("last week read and painted", last_week);
   report("switch to Focus, page built and painted (placeholder)", first_switch);
   report("  until this week's figures are painted", first_week);

@@ -15,4 +15,12 @@ inline void paint_now(tk::WindowId window) {
   GdiFlush();
 }
 
+// What the window waits to paint, painted now, and nothing more: the paint a person
+// sees after a change, without a whole repaint that no one asked for.
+inline void paint_pending(tk::WindowId window) {
+  tk::update_layout(window);
+  UpdateWindow(reinterpret_cast<HWND>(tk::native_id(window)));
+  GdiFlush();
+}
+
 }  // namespace hushden::bench

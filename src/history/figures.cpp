@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -131,6 +132,69 @@ std::string clock_time(int64_t us) {
   return buf;
 }
 
+// The sessions, focus intervals and quick checks begun in [from, to), with the
+// sessions those name.
+HistoryRows rows_begun_in(Database& db, int64_t from_us, int64_t to_us) {
+  HistoryRows rows;
+  const std::string from = iso_datetime(from_us), to = iso_datetime(to_us);
+  {
+    Statement q = db.prepare(std::string(SESSION_COLUMNS) +
+                             "WHERE started_at >= ? AND started_at < ? ORDER BY started_at, id");
+    q.bind(1, from).bind(2, to);
+    while (q.step()) rows.sessions.push_back(session_row(q));
+  }
+  {
+    Statement q = db.prepare(
+        "SELECT session_id, process_name, started_at, seconds FROM usage_intervals "
+        "WHERE started_at >= ? AND started_at < ?");
+    q.bind(1, from).bind(2, to);
+    read_intervals(q, rows);
+  }
+  {
+    Statement q = db.prepare("SELECT session_id, started_at FROM quick_checks WHERE started_at >= ? AND started_at < ?");
+    q.bind(1, from).bind(2, to);
+    read_checks(q, rows);
+  }
+  add_named_sessions(db, rows);
+  return rows;
+}
+
+std::optional<int64_t> first_start_in(Database& db) {
+  Statement q = db.prepare("SELECT MIN(started_at) FROM sessions");
+  if (!q.step() || q.is_null(0)) return std::nullopt;
+  return parse_iso_datetime(q.text(0));
+}
+
+// The start of the latest finished session before a bound (its one parameter): a seek
+// in the finished sessions' index, however many sessions a day holds.
+Statement latest_finished_before(Database& db) {
+  return db.prepare(std::string("SELECT started_at FROM sessions WHERE ") + FINISHED_SESSION +
+                    " AND started_at < ? ORDER BY started_at DESC LIMIT 1");
+}
+
+// Days in a row with a finished session begun before `bound`, the latest of them
+// `expected`, one step back per day, at most `most` of them.
+int finished_days(Statement& q, std::string bound, int64_t expected, int most = INT_MAX) {
+  int days = 0;
+  while (days < most) {
+    q.reset();
+    q.bind(1, bound);
+    if (!q.step()) break;
+    std::string started = q.text(0);
+    const std::optional<int64_t> at = parse_iso_datetime(started);
+    const int64_t day = at ? start_of_day(*at) : expected + DAY_US;
+    if (day > expected) {  // unreadable, or a day already counted
+      bound = std::move(started);
+      continue;
+    }
+    if (day != expected) break;
+    ++days;
+    expected = day - DAY_US;
+    bound = iso_datetime(day);
+  }
+  return days;
+}
+
 }  // namespace
 
 std::optional<int64_t> parse_iso_datetime(std::string_view text) {
@@ -170,30 +234,9 @@ int64_t start_of_day(int64_t us) {
 }
 
 HistoryRows read_history(int64_t from_us, int64_t to_us) {
-  HistoryRows rows;
   std::optional<Database> db = open_history();
-  if (!db) return rows;
-  const std::string from = iso_datetime(from_us), to = iso_datetime(to_us);
-  {
-    Statement q = db->prepare(std::string(SESSION_COLUMNS) +
-                              "WHERE started_at >= ? AND started_at < ? ORDER BY started_at, id");
-    q.bind(1, from).bind(2, to);
-    while (q.step()) rows.sessions.push_back(session_row(q));
-  }
-  {
-    Statement q = db->prepare(
-        "SELECT session_id, process_name, started_at, seconds FROM usage_intervals "
-        "WHERE started_at >= ? AND started_at < ?");
-    q.bind(1, from).bind(2, to);
-    read_intervals(q, rows);
-  }
-  {
-    Statement q = db->prepare("SELECT session_id, started_at FROM quick_checks WHERE started_at >= ? AND started_at < ?");
-    q.bind(1, from).bind(2, to);
-    read_checks(q, rows);
-  }
-  add_named_sessions(*db, rows);
-  return rows;
+  if (!db) return {};
+  return rows_begun_in(*db, from_us, to_us);
 }
 
 HistoryRows read_all_history() {
@@ -217,45 +260,59 @@ HistoryRows read_all_history() {
 
 std::optional<int64_t> first_session_start() {
   std::optional<Database> db = open_history();
-  if (!db) return std::nullopt;
-  Statement q = db->prepare("SELECT MIN(started_at) FROM sessions");
-  if (!q.step() || q.is_null(0)) return std::nullopt;
-  return parse_iso_datetime(q.text(0));
+  return db ? first_start_in(*db) : std::nullopt;
 }
 
 int finished_streak(int64_t now_us) {
   std::optional<Database> db = open_history();
   if (!db) return 0;
+  Transaction reading(*db);  // one lock of the file for every step
+  Statement q = latest_finished_before(*db);
   const int64_t today = start_of_day(now_us);
-  // The latest finished session before a bound: one step back per day of the run, each
-  // a seek in the finished sessions' index, however many sessions a day holds; all in
-  // one read of the file (not one lock and look at the file per step).
-  Transaction reading(*db);
-  Statement q = db->prepare(std::string("SELECT started_at FROM sessions WHERE ") + FINISHED_SESSION +
-                            " AND started_at < ? ORDER BY started_at DESC LIMIT 1");
-  std::string bound = iso_datetime(now_us + 1);
-  int streak = 0;
-  int64_t expected = today;
-  for (;;) {
-    q.reset();
-    q.bind(1, bound);
-    if (!q.step()) break;
-    std::string started = q.text(0);
-    const std::optional<int64_t> at = parse_iso_datetime(started);
-    const int64_t day = at ? start_of_day(*at) : expected + DAY_US;
-    if (day > expected) {  // unreadable, or a day already counted
-      bound = std::move(started);
-      continue;
-    }
-    if (day == expected || (streak == 0 && expected == today && day == today - DAY_US)) {
-      ++streak;
-      expected = day - DAY_US;
-      bound = iso_datetime(day);
-      continue;
-    }
-    break;
+  // Today when it has a finished session so far, and the run of days before it, which
+  // a today without one does not break.
+  return finished_days(q, iso_datetime(now_us + 1), today, 1) + finished_days(q, iso_datetime(today), today - DAY_US);
+}
+
+WeekRows HistoryReader::read_week(int64_t monday_us, int64_t now_us) {
+  WeekRows out;
+  if (!file_exists(paths().DB_PATH)) {
+    close();
+    return out;
   }
-  return streak;
+  if (db_ && path_ != paths().DB_PATH) close();
+  if (!db_) {
+    db_.emplace(Database::read_only(paths().DB_PATH));
+    path_ = paths().DB_PATH;
+  }
+  try {
+    Database& db = *db_;
+    Transaction reading(db);
+    out.rows = rows_begun_in(db, week_rows_from(monday_us), monday_us + 7 * DAY_US);
+    {
+      // Asked inside the read: what other connections wrote before it began counts.
+      Statement version = db.prepare("PRAGMA data_version");
+      version.step();
+      const int64_t data_version = version.int64(0);
+      Statement q = latest_finished_before(db);
+      const int64_t today = start_of_day(now_us);
+      if (run_before_today_.data_version != data_version || run_before_today_.today != today)
+        run_before_today_ = {data_version, today, finished_days(q, iso_datetime(today), today - DAY_US)};
+      out.streak = finished_days(q, iso_datetime(now_us + 1), today, 1) + run_before_today_.days;
+    }
+    out.first_start = first_start_in(db);
+    reading.commit();
+    return out;
+  } catch (const DatabaseError&) {
+    close();  // a connection in doubt is not kept
+    throw;
+  }
+}
+
+void HistoryReader::close() {
+  db_.reset();
+  path_.clear();
+  run_before_today_ = {};
 }
 
 Ending ending_of(const std::string& end_reason) {

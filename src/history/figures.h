@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "history/database.h"
+
 namespace hushden {
 
 // ---- the history's times ---------------------------------------------------------------
@@ -56,6 +58,39 @@ std::optional<int64_t> first_session_start();
 // Days in a row, up to today, with at least one session finished by its timer. A
 // today without one yet does not break the run of the days before.
 int finished_streak(int64_t now_us);
+
+// What the Focus page reads for a week: the rows read_history answers for it, the
+// streak up to the moment and the start of the first recorded session.
+struct WeekRows {
+  HistoryRows rows;
+  int streak = 0;
+  std::optional<int64_t> first_start;
+};
+
+// A read-only connection to the history kept from one read to the next: the schema is
+// read once, and the page cache carries over while no one writes the file (SQLite
+// drops it by itself once another connection has). Each read is one read transaction,
+// so the file is locked only while a read runs and never between reads; the next read
+// sees whatever was written meanwhile. One thread at a time.
+class HistoryReader {
+ public:
+  // The week from monday_us as week_figures takes it (from week_rows_from), with the
+  // streak at now_us; nothing when there is no history yet.
+  WeekRows read_week(int64_t monday_us, int64_t now_us);
+  // Lets go of the file; the next read opens it again.
+  void close();
+  bool is_open() const { return db_.has_value(); }
+
+ private:
+  std::optional<Database> db_;
+  std::string path_;
+  // The run of finished days before `today`, as counted last: it holds while the
+  // file is unchanged (the connection's data_version) and today is the same day.
+  struct {
+    int64_t data_version = -1, today = 0;
+    int days = 0;
+  } run_before_today_;
+};
 
 // ---- figures -----------------------------------------------------------------------
 // The room a session's intention belongs to.

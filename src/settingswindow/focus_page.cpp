@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "base/frame.h"
 #include "base/log.h"
@@ -141,23 +142,29 @@ void draw_day(size_t d, double scale_minutes) {
   const DayFigures& day = w.days[d];
   const tk::ElementId c = p.days[d];
   tk::canvas_clear(c);
+  // The chart lies on whole pixels: such rectangles are filled directly, where a
+  // fraction of a pixel takes the smoothing path, many times slower under Wine.
   const float base = FOCUS_CHART_TOP + FOCUS_BAR_HEIGHT;
-  const float x0 = (FOCUS_DAY_WIDTH - FOCUS_BAR_WIDTH) / 2.0f, x1 = x0 + FOCUS_BAR_WIDTH;
-  const float per_minute = float(FOCUS_BAR_HEIGHT / scale_minutes);
-  tk::canvas_line(c, {{4, base}, {float(FOCUS_DAY_WIDTH - 4), base}}, {.fill = SECONDARY_ACTIVE});
+  const float x0 = (FOCUS_DAY_WIDTH - FOCUS_BAR_WIDTH) / 2, x1 = x0 + FOCUS_BAR_WIDTH;
+  const double per_minute = FOCUS_BAR_HEIGHT / scale_minutes;
+  tk::canvas_rectangle(c, 4, base, float(FOCUS_DAY_WIDTH - 4), base + 1, {.fill = SECONDARY_ACTIVE});
+  // Each room's part ends where the day's time up to it ends, rounded to the pixel; a
+  // part of less than a pixel shows in the one above it.
+  double minutes = 0;
   float top = base;
   for (const RoomTime& room : day.rooms) {
-    const float h = float(room.seconds / 60) * per_minute;
-    if (h <= 0) continue;
-    tk::canvas_rectangle(c, x0, top - h, x1, top, {.fill = room_colour(room.room, app().ROOMS), .tag = room.room});
-    top -= h;
+    minutes += room.seconds / 60;
+    const float end = float(std::round(base - minutes * per_minute));
+    if (end >= top) continue;
+    tk::canvas_rectangle(c, x0, end, x1, top, {.fill = room_colour(room.room, app().ROOMS), .tag = room.room});
+    top = end;
   }
   if (day.focused_seconds > 0)
     tk::canvas_text(c, FOCUS_DAY_WIDTH / 2.0f, top - 3, focus_time_text(day.focused_seconds), FONT_CAPTION,
                     SOFT_TEXT_COLOR, tk::Anchor::S);
   if (day.planned_minutes) {
-    const float y = base - float(*day.planned_minutes) * per_minute;
-    tk::canvas_line(c, {{x0 - 8, y}, {x1 + 8, y}}, {.fill = TEXT_COLOR, .width = 2, .tag = "plan"});
+    const float y = float(std::round(base - double(*day.planned_minutes) * per_minute));
+    tk::canvas_rectangle(c, x0 - 8, y - 1, x1 + 8, y + 1, {.fill = TEXT_COLOR, .tag = "plan"});
   }
   // A reader hears the day's figures that the tip shows on pointing.
   tk::set_accessible_role(c, tk::AccessRole::Picture);
@@ -286,6 +293,26 @@ struct WeekReader {
   std::mutex lock;
   std::optional<WeekQuestion> waiting;
   bool reading = false;
+  // The reader's connection, kept while a page shows the weeks; only the thread that
+  // reads uses it. Let go when no page needs it, at once or after the read under way.
+  HistoryReader history;
+  bool let_go = false;
+};
+
+// The page's hold on its reader's connection: when the page goes, so does the hold,
+// and the connection is closed (room.db is not kept open behind closed Options).
+struct ReaderHold {
+  explicit ReaderHold(std::shared_ptr<WeekReader> r) : reader(std::move(r)) {}
+  ReaderHold(const ReaderHold&) = delete;
+  ReaderHold& operator=(const ReaderHold&) = delete;
+  std::shared_ptr<WeekReader> reader;
+  ~ReaderHold() {
+    std::lock_guard<std::mutex> g(reader->lock);
+    if (reader->reading)
+      reader->let_go = true;
+    else
+      reader->history.close();
+  }
 };
 
 void week_read(std::optional<WeekAnswer> answer);
@@ -299,6 +326,7 @@ WeekAnswer answer_questions(const std::shared_ptr<WeekReader>& reader) {
       if (!std::uncaught_exceptions()) return;
       std::lock_guard<std::mutex> g(reader.lock);
       reader.reading = false;
+      if (std::exchange(reader.let_go, false)) reader.history.close();
     }
   } failure{*reader};
   WeekAnswer a;
@@ -308,16 +336,17 @@ WeekAnswer answer_questions(const std::shared_ptr<WeekReader>& reader) {
       std::lock_guard<std::mutex> g(reader->lock);
       if (!reader->waiting) {
         reader->reading = false;
+        if (std::exchange(reader->let_go, false)) reader->history.close();
         return a;
       }
       q = std::move(*reader->waiting);
       reader->waiting.reset();
     }
     a.generation = q.generation;
-    a.week = week_figures(read_history(week_rows_from(q.monday_us), q.monday_us + 7 * DAY_US), q.monday_us,
-                          q.room_of, q.planned);
-    a.streak = finished_streak(q.now_us);
-    a.first_start = first_session_start();
+    WeekRows read = reader->history.read_week(q.monday_us, q.now_us);
+    a.week = week_figures(read.rows, q.monday_us, q.room_of, q.planned);
+    a.streak = read.streak;
+    a.first_start = read.first_start;
   }
 }
 
@@ -326,6 +355,7 @@ void ask(const std::shared_ptr<WeekReader>& reader, WeekQuestion question) {
   {
     std::lock_guard<std::mutex> g(reader->lock);
     reader->waiting = std::move(question);
+    reader->let_go = false;
     if (reader->reading) return;
     reader->reading = true;
   }
@@ -335,9 +365,14 @@ void ask(const std::shared_ptr<WeekReader>& reader, WeekQuestion question) {
   }
 }
 
+const std::shared_ptr<WeekReader>& week_reader() {
+  static const std::shared_ptr<WeekReader> reader = std::make_shared<WeekReader>();
+  return reader;
+}
+
 void read_week() {
   FocusPage& p = state();
-  static std::shared_ptr<WeekReader> reader = std::make_shared<WeekReader>();
+  const std::shared_ptr<WeekReader>& reader = week_reader();
   const unsigned generation = ++p.generation;
   const int64_t monday = p.monday_us, now = local_now_us();
   p.reading = true;
@@ -498,7 +533,8 @@ PageCommit build_focus_page(tk::ElementId parent) {
   tk::pack(p.page, {.fill = tk::Fill::Both, .expand = true, .padx = {page_left_margin(), PAGE_MARGIN_X},
                     .pady = {4, 4}});
   // Left and Right go through the weeks (keys reach the page while it holds the focus).
-  tk::on_element_key(p.page, [](const tk::KeyEvent& k) {
+  // The handler, which goes with the page, keeps the hold on the reader's connection.
+  tk::on_element_key(p.page, [hold = std::make_shared<ReaderHold>(week_reader())](const tk::KeyEvent& k) {
     if (k.key == tk::Key::Left) return show_focus_week(-1), true;
     if (k.key == tk::Key::Right) return show_focus_week(1), true;
     return false;

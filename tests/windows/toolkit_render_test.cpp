@@ -96,6 +96,16 @@ TEST_F(Gallery, PaintsFillsAndColoursAtKnownPoints) {
   EXPECT_EQ(p[1], p[2]);
 }
 
+// A change that moves things is laid out and painted in one paint, which leaves
+// nothing waiting for a second one.
+TEST_F(Gallery, AChangedLayoutIsPaintedOnce) {
+  ASSERT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
+  tk::pack(tk::add_label(tk::root(g.window), "One more line"), {});
+  ASSERT_TRUE(GetUpdateRect(hwnd, nullptr, FALSE));
+  UpdateWindow(hwnd);
+  EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
+}
+
 TEST_F(Gallery, AFontFamilyThatIsNotInstalledFallsBackToOneThatIs) {
   tk::ElementId missing = tk::add_label(tk::root(g.window), "Drawn all the same");
   tk::set_font(missing, tk::Font{"No Such Family Anywhere", 14});

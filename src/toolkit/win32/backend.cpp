@@ -470,6 +470,9 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_PAINT:
       if (ws) {
+        // Laid out before BeginPaint: a new layout invalidates the whole window, which
+        // inside the paint would ask for a second paint of everything just painted.
+        core::ensure_layout(*ws);
         if (Host* h = host_of(*ws)) h->all_invalid = false;
         paint_window(hwnd, *ws);
       } else {
