@@ -4,8 +4,8 @@
 //   - an idle session: "write for 30m" with 20 windows of blocked fake apps
 //     minimised, after the room settled.
 // The server serves every process of the prefix, so its time is also measured over a
-// stretch with the fake apps open and Hushden not yet started, and that background is
-// taken off. Wine answers another process's processor time with zeros, so both are
+// stretch with the fake apps open before Hushden starts and again after it quit, and
+// the mean of the two (the background) is taken off. Wine answers another process's processor time with zeros, so both are
 // read from the system's own records (/proc, through Wine's Z: drive): the program's
 // process and the server are the ones whose environment names this prefix.
 // With --tally the program also keeps its tally of where its time went (which timers
@@ -189,6 +189,10 @@ Run one_run(const fs::path& program, int seconds, int index, int server, bool ta
   if (WaitForSingleObject(pi.hProcess, 10000) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
+  // The background again, Hushden gone: the server's own pace drifts, and the mean of
+  // the stretches before and after is the fairer figure to take off.
+  Stretch after = measure(std::nullopt, server, background_seconds);
+  run.background_per_min = (run.background_per_min + per_minute(after.server_ms, after.seconds)) / 2;
   if (tally) std::printf("tally of run %d (the program's states apart):\n%s", index + 1, read_all(tally_file).c_str());
   return run;
 }
