@@ -54,7 +54,7 @@ constexpr UINT_PTR LOOP_TIMER = 1;
 // pointer has rested a few seconds.
 constexpr UINT_PTR POINTER_REST_TIMER = 2;
 constexpr UINT POINTER_REST_LOOK_MS = 500;
-constexpr UINT POINTER_LONG_REST_LOOK_MS = 2000;
+constexpr UINT POINTER_LONG_REST_LOOK_MS = 1000;
 constexpr int POINTER_LOOKS_BEFORE_LONG_REST = 8;
 // Posted to the timer window by other threads: run what they handed to the loop.
 constexpr UINT LOOP_WAKE = WM_APP + 1;
