@@ -29,7 +29,7 @@ bool app_blocked(const std::string& name, std::optional<ProcessId> process = std
 // How often the session's second-by-second look also reads every window's state,
 // for a window put back in view without coming to the front (an app restoring itself
 // behind the others): events report it where Windows sends them.
-constexpr int64_t ENFORCEMENT_SWEEP_MS = 5000;
+constexpr int64_t ENFORCEMENT_SWEEP_MS = 10000;
 
 // One enforcement pass over every window (the session id is not used).
 void enforce_blocking(std::optional<int64_t> session_id = std::nullopt);

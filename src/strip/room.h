@@ -18,9 +18,10 @@ inline constexpr int STRIP_BUTTON_HEIGHT = 40;
 inline constexpr int STRIP_BUTTON_ICON_WIDTH = 44;
 inline constexpr int RUNNING_DOT_SIZE = 3;
 // While the windows on the screen stay the same, the dots' processes are listed every
-// RUNNING_DOTS_QUIET_MS; for RUNNING_DOTS_AWAKE_MS after a window came or went (an
-// app starting or quitting), every second.
-inline constexpr int64_t RUNNING_DOTS_QUIET_MS = 10000;
+// RUNNING_DOTS_QUIET_MS (for an app that starts or quits without a window); for
+// RUNNING_DOTS_AWAKE_MS after a window came or went (an app starting or quitting),
+// every second.
+inline constexpr int64_t RUNNING_DOTS_QUIET_MS = 30000;
 inline constexpr int64_t RUNNING_DOTS_AWAKE_MS = 5000;
 inline constexpr int TASKBAR_REHIDE_DELAYS_MS[] = {100, 250, 500, 900, 1500};
 
