@@ -415,19 +415,19 @@ void track_leave(HWND hwnd, Host& host, bool wanted) {
 
 // The pointer's leaving seen by the system or by the rest timer.
 void pointer_gone(HWND hwnd, Host& host, WindowId id) {
-  if (host.tracking) KillTimer(hwnd, POINTER_REST_TIMER);
-  host.system_watch = host.tracking = host.moved = false;
+  host.system_watch = false;  // ended with its message, or already handed over
+  track_leave(hwnd, host, false);
   if (!pointer_still_over(hwnd)) core::pointer_left(id);
 }
 
-// The rest timer: a pointer that stopped moving hands the watch over from the system
-// to this timer, which sees it leave as a change of where it is.
 DWORD last_input_time() {
   LASTINPUTINFO info{};
   info.cbSize = sizeof info;
   return GetLastInputInfo(&info) ? info.dwTime : 0;
 }
 
+// The rest timer: a pointer that stopped moving hands the watch over from the system
+// to this timer, which sees it leave as a change of where it is.
 void look_at_resting_pointer(HWND hwnd, Host& host, WindowId id) {
   if (host.moved) {  // still moving: the system watches
     host.moved = false;
