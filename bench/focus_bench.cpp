@@ -48,9 +48,11 @@ void BM_FocusWeek(benchmark::State& state) {
   const std::array<std::optional<long long>, 7> plan{};
   size_t sessions = 0;
   for (auto _ : state) {
-    WeekFigures w = week_figures(read_history(week_rows_from(monday), monday + 7 * US_PER_DAY), monday, room_of, plan);
-    benchmark::DoNotOptimize(finished_streak(monday + 7 * US_PER_DAY - 1));
-    benchmark::DoNotOptimize(first_session_start());
+    // As the page reads a week it opens: on a connection of its own, the first read.
+    HistoryReader reader;
+    WeekRows read = reader.read_week(monday, monday + 7 * US_PER_DAY - 1);
+    WeekFigures w = week_figures(read.rows, monday, room_of, plan);
+    benchmark::DoNotOptimize(read.streak);
     sessions = w.sessions.size();
   }
   state.SetLabel(std::to_string(sessions) + " sessions in the week");

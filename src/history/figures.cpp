@@ -258,11 +258,6 @@ HistoryRows read_all_history() {
   return rows;
 }
 
-std::optional<int64_t> first_session_start() {
-  std::optional<Database> db = open_history();
-  return db ? first_start_in(*db) : std::nullopt;
-}
-
 int finished_streak(int64_t now_us) {
   std::optional<Database> db = open_history();
   if (!db) return 0;

@@ -53,10 +53,9 @@ struct HistoryRows {
 HistoryRows read_history(int64_t from_us, int64_t to_us);
 // Every session with its intervals and checks (the export).
 HistoryRows read_all_history();
-// The start of the first recorded session; absent without any.
-std::optional<int64_t> first_session_start();
 // Days in a row, up to today, with at least one session finished by its timer. A
-// today without one yet does not break the run of the days before.
+// today without one yet does not break the run of the days before. Read afresh each
+// time: the measure HistoryReader's kept count is held to.
 int finished_streak(int64_t now_us);
 
 // What the Focus page reads for a week: the rows read_history answers for it, the
